@@ -1,0 +1,273 @@
+#include "console/channel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/stack_trace.h"
+
+// The address the current function returns to: in a channel operation, the
+// code just after the caller's call, which is where its check happens.
+#define QUORBEL_RETURN_ADDRESS() __builtin_return_address(0)
+
+namespace quorbel::console {
+namespace {
+
+constexpr std::uint16_t kWriteFailed = 101;
+constexpr std::uint16_t kOutOfMemory = 203;
+constexpr std::size_t kMaxCallerLines = 9;
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The pending I/O result for a failed read's error number; 0 for end of input.
+std::uint16_t ReadFailure(std::uint32_t error) {
+  if (error >= 19 && error <= 31) return static_cast<std::uint16_t>(error + 131);
+  switch (error) {
+    case 32:
+    case 145:
+    case 183:
+      return 5;
+    case 112:
+      return 101;
+    case 206:
+      return 3;
+    case kErrorBrokenPipe:
+      return 0;
+    default:
+      return static_cast<std::uint16_t>(error);
+  }
+}
+
+// Console code pages whose writes may count characters instead of bytes.
+bool CountsCharacters(std::uint32_t code_page) {
+  switch (code_page) {
+    case 1200:
+    case 1201:
+    case 12000:
+    case 12001:
+    case 65000:
+    case kCodePageUtf8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// `address` as 16 upper-case hexadecimal digits; `digits` must hold 16.
+std::string_view Hex(std::uintptr_t address, char* digits) {
+  constexpr int kDigits = 16;
+  for (int i = kDigits - 1; i >= 0; --i) {
+    digits[i] = "0123456789ABCDEF"[address & 0xF];
+    address >>= 4;
+  }
+  return {digits, kDigits};
+}
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
+
+}  // namespace
+
+Channel::Channel(Platform& platform)
+    : platform_(platform),
+      input_(platform.StdHandle(kStdInput)),
+      input_code_page_(platform.ConsoleInputCodePage()),
+      ansi_code_page_(platform.AnsiCodePage()),
+      output_(platform.StdHandle(kStdOutput)),
+      error_(platform.StdHandle(kStdError)) {
+  // The first unwind may set the unwinder up; do that while memory is plentiful.
+  std::uintptr_t frame;
+  CaptureReturnAddresses(&frame, 1);
+}
+
+[[gnu::noinline]] void Channel::WriteText(std::string_view text, Where where) {
+  Append(output_, text);
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+}
+
+[[gnu::noinline]] void Channel::WriteNumber(std::int64_t number, Where where) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  Append(output_, {digits, static_cast<std::size_t>(result.ptr - digits)});
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+}
+
+[[gnu::noinline]] void Channel::WriteChar(char c, Where where) {
+  Append(output_, {&c, 1});
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+}
+
+[[gnu::noinline]] void Channel::EndLine(Where where) {
+  FinishLine(output_);
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+}
+
+[[gnu::noinline]] void Channel::WriteLine(std::string_view text, Where where) {
+  Append(output_, text);
+  FinishLine(output_);
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+}
+
+[[gnu::noinline]] void Channel::WriteEmptyLine(Where where) {
+  FinishLine(output_);
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+}
+
+[[gnu::noinline]] std::string Channel::ReadLine(Where where) {
+  std::string line;
+  try {
+    Gather(&line);
+    if (!line.empty() && input_code_page_ != ansi_code_page_) {
+      platform_.Reencode(input_code_page_, ansi_code_page_, line);
+    }
+  } catch (const std::bad_alloc&) {
+    pending_ = kOutOfMemory;
+  }
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+  return line;
+}
+
+[[gnu::noinline]] void Channel::SkipLine(Where where) {
+  Gather(nullptr);
+  Check(QUORBEL_RETURN_ADDRESS(), where);
+}
+
+void Channel::End() {
+  pending_ = 0;
+  Flush(output_);
+  pending_ = 0;
+  Flush(error_);
+  Exit(0);
+}
+
+void Channel::Append(OutStream& stream, std::string_view bytes) {
+  while (pending_ == 0) {
+    const std::size_t n = std::min(bytes.size(), kBufferSize - stream.used);
+    std::memcpy(stream.bytes + stream.used, bytes.data(), n);
+    stream.used += n;
+    bytes.remove_prefix(n);
+    if (bytes.empty()) return;
+    Flush(stream);
+  }
+}
+
+void Channel::FinishLine(OutStream& stream) {
+  Append(stream, kLineEnd);
+  Flush(stream);
+}
+
+void Channel::Flush(OutStream& stream) {
+  if (pending_ != 0 || stream.used == 0) return;
+  const auto size = static_cast<std::uint32_t>(stream.used);
+  std::uint32_t written = 0;
+  const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
+  stream.used = 0;
+  if (ok && written == size) return;
+  if (ok && platform_.IsConsole(stream.handle) &&
+      CountsCharacters(platform_.ConsoleOutputCodePage())) {
+    return;
+  }
+  pending_ = kWriteFailed;
+}
+
+bool Channel::Refill() {
+  in_pos_ = in_end_ = 0;
+  std::uint32_t count = 0;
+  if (!platform_.Read(input_, in_bytes_, kBufferSize, &count)) {
+    pending_ = ReadFailure(platform_.LastError());
+    return false;
+  }
+  in_end_ = count;
+  return count > 0;
+}
+
+void Channel::Gather(std::string* line) {
+  input_ended_ = false;
+  while (pending_ == 0) {
+    if (in_pos_ == in_end_ && !Refill()) {
+      input_ended_ = pending_ == 0;
+      return;
+    }
+    const char* begin = in_bytes_ + in_pos_;
+    const char* end = in_bytes_ + in_end_;
+    const char* stop = std::find_if(begin, end, IsLineEnd);
+    if (line != nullptr) line->append(begin, stop);
+    in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
+    if (stop == end) continue;
+    const char terminator = *stop;
+    if (terminator == '\x1a') {  // Never consumed: every later read stops here too.
+      input_ended_ = true;
+      return;
+    }
+    ++in_pos_;
+    // A CR may be followed by the LF of a CR LF; a CR at the end of the buffer
+    // is worth one more read to find out.
+    if (terminator == '\r' && (in_pos_ < in_end_ || Refill()) && in_bytes_[in_pos_] == '\n') {
+      ++in_pos_;
+    }
+    return;
+  }
+}
+
+void Channel::Check(const void* after, const Where& where) {
+  if (pending_ != 0) Stop(pending_, after, where);
+}
+
+void Channel::Stop(std::uint16_t error, const void* after, const Where& where) {
+  pending_ = 0;
+  WriteReport(error, after, where);
+  pending_ = 0;
+  Flush(output_);
+  Exit(error);
+}
+
+void Channel::Exit(int status) {
+  platform_.Exit(status);
+  std::abort();  // Not reached: Platform::Exit does not return.
+}
+
+// Nothing here allocates: the report must get out when memory is exhausted.
+void Channel::WriteReport(std::uint16_t error, const void* after, const Where& where) {
+  char digits[24];
+  const auto number = [&digits](std::uint64_t value) {
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+  };
+  char hex[16];
+  const auto address = reinterpret_cast<std::uintptr_t>(after);
+
+  Append(error_, "Runtime error ");
+  Append(error_, number(error));
+  Append(error_, " at $");
+  Append(error_, Hex(address, hex));
+  FinishLine(error_);
+
+  Append(error_, "  $");
+  Append(error_, Hex(address, hex));
+  Append(error_, " line ");
+  Append(error_, number(where.line()));
+  Append(error_, " of ");
+  Append(error_, BaseName(where.file_name()));
+  FinishLine(error_);
+
+  std::uintptr_t frames[64];
+  const std::size_t count = CaptureReturnAddresses(frames, std::size(frames));
+  std::uintptr_t* const end = frames + count;
+  std::uintptr_t* const failing = std::find(frames, end, address);
+  if (failing != end) {
+    const std::uintptr_t* last = std::min(end, failing + 1 + kMaxCallerLines);
+    for (const std::uintptr_t* caller = failing + 1; caller < last; ++caller) {
+      Append(error_, "  $");
+      Append(error_, Hex(*caller, hex));
+      FinishLine(error_);
+    }
+  }
+  FinishLine(error_);
+}
+
+}  // namespace quorbel::console

@@ -1,0 +1,88 @@
+#ifndef QUORBEL_CONSOLE_CHANNEL_H_
+#define QUORBEL_CONSOLE_CHANNEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/platform.h"
+
+namespace quorbel::console {
+
+// Line output to standard output and whole-line input from standard input.
+//
+// Every operation checks its own result: when it fails, the program stops at
+// once with the run-time error report on standard error and the error number as
+// exit status. The report names the caller's statement, so the `where`
+// arguments are left to their defaults.
+class Channel {
+ public:
+  using Where = std::source_location;
+
+  // Takes the standard handles; writes nothing.
+  explicit Channel(Platform& platform);
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  void WriteText(std::string_view text, Where where = Where::current());
+  void WriteNumber(std::int64_t number, Where where = Where::current());
+  void WriteChar(char c, Where where = Where::current());
+  // Appends CR LF and writes the line out in one write call.
+  void EndLine(Where where = Where::current());
+  void WriteLine(std::string_view text, Where where = Where::current());
+  void WriteEmptyLine(Where where = Where::current());
+
+  // The next input line without its line end (LF, CR or CR LF), bytes as typed.
+  // At end of input, or from a byte 26 on, it returns the bytes gathered so far.
+  std::string ReadLine(Where where = Where::current());
+  // Reads and discards input up to and including the next line end.
+  void SkipLine(Where where = Where::current());
+  // Whether the latest read or skip ended at end of input or at a byte 26
+  // rather than at a line end.
+  bool InputEnded() const { return input_ended_; }
+
+  // Writes out anything pending and ends the process with status 0.
+  [[noreturn]] void End();
+
+  static constexpr std::size_t kBufferSize = 256;
+
+ private:
+  struct OutStream {
+    explicit OutStream(Handle h) : handle(h) {}
+    Handle handle;
+    std::size_t used = 0;
+    char bytes[kBufferSize];
+  };
+
+  void Append(OutStream& stream, std::string_view bytes);
+  // Writes the buffered bytes out in one write call.
+  void Flush(OutStream& stream);
+  void FinishLine(OutStream& stream);
+  bool Refill();
+  // Gathers the rest of the line into `line`, or drops it when `line` is null.
+  void Gather(std::string* line);
+  void Check(const void* after, const Where& where);
+  [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
+  [[noreturn]] void Exit(int status);
+  void WriteReport(std::uint16_t error, const void* after, const Where& where);
+
+  Platform& platform_;
+  Handle input_;
+  std::uint32_t input_code_page_;
+  std::uint32_t ansi_code_page_;
+  // The pending I/O result: 0, or the error that stops the program. While it
+  // is set, every stream operation does nothing.
+  std::uint16_t pending_ = 0;
+  bool input_ended_ = false;
+  OutStream output_;
+  OutStream error_;
+  std::size_t in_pos_ = 0;
+  std::size_t in_end_ = 0;
+  char in_bytes_[kBufferSize];
+};
+
+}  // namespace quorbel::console
+
+#endif  // QUORBEL_CONSOLE_CHANNEL_H_

@@ -1,0 +1,328 @@
+#include "console/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/fake_platform.h"
+#include "console/report_matcher.h"
+
+namespace quorbel::console {
+namespace {
+
+using Chunks = std::deque<std::string>;
+
+// Reads `count` lines, noting after each whether it ended at end of input.
+std::vector<std::string> ReadLines(Channel& io, int count, std::vector<bool>* ended = nullptr) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    lines.push_back(io.ReadLine());
+    if (ended != nullptr) ended->push_back(io.InputEnded());
+  }
+  return lines;
+}
+
+// The exit status of `action`, which must end the process.
+template <typename Action>
+int ExitStatusOf(Action action) {
+  try {
+    action();
+  } catch (const FakePlatform::Exited& exited) {
+    return exited.status;
+  }
+  ADD_FAILURE() << "the channel did not end the process";
+  return -1;
+}
+
+const std::string kMixed = "one\r\ntwo\nthree\rfour\r\n\nlast";
+const std::vector<std::string> kMixedLines = {"one", "two", "three", "four", "", "last", ""};
+const std::vector<bool> kMixedEnded = {false, false, false, false, false, true, true};
+
+TEST(ChannelRead, LineEndsHoldAtEverySplitBetweenReads) {
+  for (std::size_t split = 0; split <= kMixed.size(); ++split) {
+    FakePlatform fake({kMixed.substr(0, split), kMixed.substr(split)});
+    if (split == 0) fake.input.pop_front();  // An empty chunk would end input.
+    Channel io(fake);
+    std::vector<bool> ended;
+    EXPECT_EQ(ReadLines(io, 7, &ended), kMixedLines) << "split at " << split;
+    EXPECT_EQ(ended, kMixedEnded) << "split at " << split;
+  }
+}
+
+TEST(ChannelRead, LineEndsHoldWithOneByteAReadAndEveryReadAsksForAFullBuffer) {
+  Chunks bytes;
+  for (const char c : kMixed) bytes.emplace_back(1, c);
+  FakePlatform fake(bytes);
+  Channel io(fake);
+  EXPECT_EQ(ReadLines(io, 7), kMixedLines);
+  EXPECT_EQ(fake.read_sizes, std::vector<std::uint32_t>(fake.read_sizes.size(), 256));
+}
+
+TEST(ChannelRead, CrAtTheEndOfARefillLooksAheadOnce) {
+  struct Case {
+    Chunks input;
+    std::vector<std::string> lines;
+    std::size_t reads_for_first_line;
+  };
+  const Case cases[] = {
+      {{"A\r", "\nB\n"}, {"A", "B"}, 2},
+      {{"A\r", "B\n"}, {"A", "B"}, 2},
+      {{"A\r"}, {"A", ""}, 2},
+      {{"A\r", "\r\n"}, {"A", ""}, 2},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake(c.input);
+    Channel io(fake);
+    EXPECT_EQ(io.ReadLine(), c.lines[0]);
+    EXPECT_FALSE(io.InputEnded());
+    EXPECT_EQ(fake.read_sizes.size(), c.reads_for_first_line);
+    EXPECT_EQ(io.ReadLine(), c.lines[1]);
+  }
+}
+
+TEST(ChannelRead, TakesTypedAheadLinesFromTheBufferWithoutReadingAgain) {
+  FakePlatform fake({"A\nB\r\nC\n", "D\n"});
+  Channel io(fake);
+  EXPECT_EQ(ReadLines(io, 3), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(fake.read_sizes.size(), 1u);
+  EXPECT_EQ(io.ReadLine(), "D");
+  EXPECT_EQ(fake.read_sizes.size(), 2u);
+}
+
+TEST(ChannelRead, ReturnsLinesOfAnyLengthWhole) {
+  for (const std::size_t length : {255u, 256u, 257u, 511u, 512u, 5000u, 70000u}) {
+    const std::string line(length, 'x');
+    FakePlatform fake({line + "\r\nnext\n"});
+    Channel io(fake);
+    EXPECT_EQ(io.ReadLine(), line) << length;
+    EXPECT_EQ(io.ReadLine(), "next") << length;
+    EXPECT_EQ(fake.read_sizes.size(), (length + 2 + 5 + 255) / 256) << length;
+  }
+}
+
+TEST(ChannelRead, KeepsBlanksTabsAndControlBytes) {
+  FakePlatform fake({" A \n\tB\x01\x7f\x1b[\n\x80\xff\n"});
+  Channel io(fake);
+  EXPECT_EQ(ReadLines(io, 3), (std::vector<std::string>{" A ", "\tB\x01\x7f\x1b[", "\x80\xff"}));
+}
+
+TEST(ChannelRead, EndOfInputIsAskedForAgainOnEveryRead) {
+  FakePlatform fake({"A\n", "", "", "B\n"});
+  Channel io(fake);
+  std::vector<bool> ended;
+  EXPECT_EQ(ReadLines(io, 4, &ended), (std::vector<std::string>{"A", "", "", "B"}));
+  EXPECT_EQ(ended, (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(fake.read_sizes.size(), 4u);
+}
+
+TEST(ChannelRead, BrokenPipeIsEndOfInput) {
+  FakePlatform fake({"A"});
+  fake.faults[1] = {kErrorBrokenPipe};
+  Channel io(fake);
+  EXPECT_EQ(io.ReadLine(), "A");
+  EXPECT_TRUE(io.InputEnded());
+  EXPECT_EQ(io.ReadLine(), "");
+  EXPECT_TRUE(io.InputEnded());
+}
+
+TEST(ChannelRead, Byte26EndsEveryLaterReadAndSkipWithoutReadingOn) {
+  struct Case {
+    std::string input;
+    std::string first;
+  };
+  for (const Case& c : {Case{"\x1a" "A\n", ""}, Case{"AB\x1a" "C\nD\n", "AB"}}) {
+    FakePlatform fake({c.input, "more\n"});
+    Channel io(fake);
+    EXPECT_EQ(io.ReadLine(), c.first);
+    EXPECT_TRUE(io.InputEnded());
+    io.SkipLine();
+    EXPECT_TRUE(io.InputEnded());
+    EXPECT_EQ(ReadLines(io, 2), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(fake.read_sizes.size(), 1u);
+  }
+}
+
+TEST(ChannelRead, SkipDropsOneLineWithItsLineEnd) {
+  FakePlatform fake({std::string(600, 'j') + "\r", "\nA\n"});
+  Channel io(fake);
+  io.SkipLine();
+  EXPECT_FALSE(io.InputEnded());
+  EXPECT_EQ(io.ReadLine(), "A");
+}
+
+TEST(ChannelRead, ReencodesFromTheConsoleCodePageOnlyWhenItDiffers) {
+  FakePlatform fake({"\x81" "ber\nA\n\xa0\n"});
+  fake.input_code_page = 850;
+  fake.ansi_code_page = 1252;
+  fake.reencoding = {{'\x81', "\xfc"}};
+  Channel io(fake);
+  EXPECT_EQ(io.ReadLine(), "\xfc" "ber");
+  EXPECT_EQ(io.ReadLine(), "A");
+  EXPECT_EQ(io.ReadLine(), "\xa0") << "a line that cannot be re-encoded stays as typed";
+  EXPECT_EQ(fake.reencode_calls, 3u);
+
+  FakePlatform same({"\x81\n"});
+  same.reencoding = {{'\x81', "\xfc"}};
+  Channel same_io(same);
+  EXPECT_EQ(same_io.ReadLine(), "\x81");
+  EXPECT_EQ(same.reencode_calls, 0u);
+}
+
+TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
+  struct Case {
+    std::uint32_t os_error;
+    int status;
+  };
+  const Case cases[] = {{19, 150}, {25, 156}, {30, 161}, {31, 162}, {32, 5},   {145, 5},
+                        {183, 5},  {112, 101}, {206, 3}, {6, 6},    {1, 1},    {87, 87},
+                        {8, 8},    {18, 18},   {33, 33}, {70000, 70000 & 0xFFFF}};
+  for (const Case& c : cases) {
+    FakePlatform fake({"A\n"});
+    fake.faults[0] = {c.os_error};
+    Channel io(fake);
+    const int line = __LINE__ + 1;
+    EXPECT_EQ(ExitStatusOf([&] { io.ReadLine(); }), c.status) << c.os_error;
+    EXPECT_TRUE(IsReport(fake.err, c.status, "channel_test.cpp", line)) << c.os_error;
+    EXPECT_EQ(fake.out, "");
+  }
+}
+
+TEST(ChannelRead, FailedReadDuringSkipStops) {
+  FakePlatform fake({"junk"});
+  fake.faults[1] = {6};
+  Channel io(fake);
+  const int line = __LINE__ + 1;
+  EXPECT_EQ(ExitStatusOf([&] { io.SkipLine(); }), 6);
+  EXPECT_TRUE(IsReport(fake.err, 6, "channel_test.cpp", line));
+}
+
+TEST(ChannelWrite, EachLineGoesOutInOneWriteWithCrLf) {
+  FakePlatform fake;
+  Channel io(fake);
+  io.WriteLine("one");
+  io.WriteEmptyLine();
+  io.WriteText("two ");
+  io.WriteNumber(-42);
+  io.WriteChar('%');
+  io.WriteNumber(0);
+  io.EndLine();
+  io.WriteLine("");
+  EXPECT_EQ(fake.OutWrites(), (std::vector<std::string>{"one\r\n", "\r\n", "two -42%0\r\n", "\r\n"}));
+}
+
+TEST(ChannelWrite, WritesWholeNumbersInPlainDecimal) {
+  const std::pair<std::int64_t, std::string> cases[] = {
+      {0, "0"}, {7, "7"}, {30, "30"}, {-1, "-1"}, {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"}};
+  for (const auto& [number, text] : cases) {
+    FakePlatform fake;
+    Channel io(fake);
+    io.WriteNumber(number);
+    io.EndLine();
+    EXPECT_EQ(fake.out, text + "\r\n");
+  }
+}
+
+TEST(ChannelWrite, TextLongerThanTheBufferGoesOutAtTheBrim) {
+  FakePlatform fake;
+  Channel io(fake);
+  const std::string text(300, 't');
+  io.WriteLine(text);
+  EXPECT_EQ(fake.OutWrites(), (std::vector<std::string>{text.substr(0, 256), text.substr(256) + "\r\n"}));
+}
+
+TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
+  struct Case {
+    FakePlatform::Fault fault;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{29, 0}, "one\r\n"},
+      {{112, 0}, "one\r\n"},
+      {{0, 1}, "one\r\ntwo\r"},
+      {{0, 5}, "one\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.faults[1] = c.fault;
+    Channel io(fake);
+    io.WriteLine("one");
+    const int line = __LINE__ + 1;
+    EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("two"); }), 101);
+    EXPECT_EQ(fake.out, c.out);
+    EXPECT_EQ(fake.out_writes.size(), 2u - (c.fault.error != 0));
+    EXPECT_TRUE(IsReport(fake.err, 101, "channel_test.cpp", line));
+  }
+}
+
+TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
+  FakePlatform fake;
+  fake.faults[0] = {29};
+  Channel io(fake);
+  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine(std::string(300, 't')); }), 101);
+  EXPECT_EQ(fake.out, "");
+  const auto report_lines = static_cast<std::size_t>(std::count(fake.err.begin(), fake.err.end(), '\n'));
+  EXPECT_EQ(fake.calls, 1 + report_lines) << "one stdout write, then one for each report line";
+}
+
+TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
+  struct Case {
+    bool console;
+    std::uint32_t code_page;
+    bool stops;
+  };
+  const Case cases[] = {{true, 65001, false}, {true, 1200, false}, {true, 1201, false},
+                        {true, 12000, false}, {true, 12001, false}, {true, 65000, false},
+                        {true, 437, true},    {true, 1252, true},   {false, 65001, true}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.console = c.console;
+    fake.output_code_page = c.code_page;
+    fake.faults[0] = {0, 1};
+    Channel io(fake);
+    const auto write = [&] {
+      io.WriteLine("\xc3\xa9t\xc3\xa9");
+      io.WriteLine("next");
+    };
+    if (c.stops) {
+      EXPECT_EQ(ExitStatusOf(write), 101) << c.code_page;
+    } else {
+      write();
+      EXPECT_EQ(fake.OutWrites().back(), "next\r\n") << c.code_page;
+    }
+  }
+}
+
+TEST(ChannelReport, NamesTheFailingStatementAndItsCallers) {
+  FakePlatform fake;
+  fake.faults[0] = {6};
+  Channel io(fake);
+  const int line = __LINE__ + 1;
+  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("lost"); }), 101);
+  EXPECT_TRUE(IsReport(fake.err, 101, "channel_test.cpp", line));
+}
+
+TEST(ChannelReport, IsLostQuietlyWhenStandardErrorFailsToo) {
+  FakePlatform fake;
+  for (std::size_t call = 0; call < 20; ++call) fake.faults[call] = {6};
+  Channel io(fake);
+  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("lost"); }), 101);
+  EXPECT_EQ(fake.err, "");
+  EXPECT_EQ(fake.calls, 2u) << "one failed write to each stream, nothing retried";
+}
+
+TEST(ChannelEnd, EndsWithStatusZeroAndWritesNothing) {
+  FakePlatform fake;
+  Channel io(fake);
+  io.WriteLine("done");
+  EXPECT_EQ(ExitStatusOf([&] { io.End(); }), 0);
+  EXPECT_EQ(fake.out, "done\r\n");
+  EXPECT_EQ(fake.err, "");
+}
+
+}  // namespace
+}  // namespace quorbel::console

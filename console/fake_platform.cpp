@@ -1,0 +1,90 @@
+#include "console/fake_platform.h"
+
+#include <algorithm>
+
+namespace quorbel::console {
+
+std::vector<std::string> FakePlatform::OutWrites() const {
+  std::vector<std::string> writes;
+  std::size_t begin = 0;
+  for (const std::size_t end : out_writes) {
+    writes.push_back(out.substr(begin, end - begin));
+    begin = end;
+  }
+  return writes;
+}
+
+Handle FakePlatform::StdHandle(int which) {
+  switch (which) {
+    case kStdInput:
+      return kIn;
+    case kStdOutput:
+      return kOut;
+    default:
+      return kErr;
+  }
+}
+
+const FakePlatform::Fault* FakePlatform::NextFault() {
+  const auto fault = faults.find(calls++);
+  return fault == faults.end() ? nullptr : &fault->second;
+}
+
+bool FakePlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
+  read_sizes.push_back(size);
+  *count = 0;
+  if (const Fault* fault = NextFault()) {
+    last_error_ = fault->error;
+    return fault->error == 0;
+  }
+  if (handle != kIn) {
+    last_error_ = 6;
+    return false;
+  }
+  if (input.empty()) return true;
+  std::string& chunk = input.front();
+  *count = static_cast<std::uint32_t>(std::min<std::size_t>(size, chunk.size()));
+  chunk.copy(buffer, *count);
+  chunk.erase(0, *count);
+  if (chunk.empty()) input.pop_front();
+  return true;
+}
+
+bool FakePlatform::Write(Handle handle, const char* data, std::uint32_t size,
+                         std::uint32_t* written) {
+  *written = size;
+  if (const Fault* fault = NextFault()) {
+    last_error_ = fault->error;
+    if (fault->error != 0) return false;
+    *written = size - std::min(size, fault->short_by);
+  }
+  if (handle == kOut) {
+    out.append(data, *written);
+    out_writes.push_back(out.size());
+  } else if (handle == kErr) {
+    err.append(data, *written);
+  } else {
+    last_error_ = 6;
+    return false;
+  }
+  return true;
+}
+
+bool FakePlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& text) {
+  ++reencode_calls;
+  if (from == to) return true;
+  std::string result;
+  for (const char c : text) {
+    if (const auto found = reencoding.find(c); found != reencoding.end()) {
+      result += found->second;
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      result += c;
+    } else {
+      return false;
+    }
+  }
+  text = std::move(result);
+  return true;
+}
+
+}  // namespace quorbel::console

@@ -1,0 +1,79 @@
+#ifndef QUORBEL_CONSOLE_FAKE_PLATFORM_H_
+#define QUORBEL_CONSOLE_FAKE_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace quorbel::console {
+
+// An in-memory platform for tests: scripted input, captured output, and faults
+// given as plain data. Exit throws Exited, so a test sees how a run ended.
+class FakePlatform final : public Platform {
+ public:
+  static constexpr Handle kIn = 10, kOut = 11, kErr = 12;
+
+  // What one call does instead of its normal work.
+  struct Fault {
+    std::uint32_t error = 0;     // Non-zero: the call fails with this error number.
+    std::uint32_t short_by = 0;  // Otherwise a write takes this many bytes fewer
+                                 // and a read delivers nothing (end of input).
+  };
+
+  struct Exited {
+    int status;
+  };
+
+  explicit FakePlatform(std::deque<std::string> chunks = {}) : input(std::move(chunks)) {}
+
+  // Each read delivers the front chunk, or as much of it as was asked for. An
+  // empty chunk, or no chunk left, is end of input.
+  std::deque<std::string> input;
+  // Faults by call number: reads and writes are counted together from 0.
+  std::map<std::size_t, Fault> faults;
+  std::size_t calls = 0;
+
+  std::string out;                       // Every byte written to standard output,
+  std::vector<std::size_t> out_writes;   // and where each write call ended in it.
+  std::string err;                       // Every byte written to standard error.
+  std::vector<std::uint32_t> read_sizes; // The size asked of each read.
+
+  bool console = false;
+  std::uint32_t output_code_page = kCodePageUtf8;
+  std::uint32_t input_code_page = kCodePageUtf8;
+  std::uint32_t ansi_code_page = kCodePageUtf8;
+  // Re-encoding replaces each listed byte with its text, and fails on an
+  // unlisted byte above 0x7F.
+  std::map<char, std::string> reencoding;
+  std::size_t reencode_calls = 0;
+
+  // The writes to standard output, one string each.
+  std::vector<std::string> OutWrites() const;
+
+  Handle StdHandle(int which) override;
+  bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size,
+             std::uint32_t* written) override;
+  std::uint32_t LastError() override { return last_error_; }
+  bool IsConsole(Handle handle) override { return console && handle != kIn; }
+  std::uint32_t ConsoleOutputCodePage() override { return output_code_page; }
+  std::uint32_t ConsoleInputCodePage() override { return input_code_page; }
+  std::uint32_t AnsiCodePage() override { return ansi_code_page; }
+  bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) override;
+  [[noreturn]] void Exit(int status) override { throw Exited{status}; }
+
+ private:
+  // The fault for the call being made, if any; counts the call.
+  const Fault* NextFault();
+
+  std::uint32_t last_error_ = 0;
+};
+
+}  // namespace quorbel::console
+
+#endif  // QUORBEL_CONSOLE_FAKE_PLATFORM_H_

@@ -1,0 +1,63 @@
+#ifndef QUORBEL_CONSOLE_PLATFORM_H_
+#define QUORBEL_CONSOLE_PLATFORM_H_
+
+#include <cstdint>
+#include <string>
+
+namespace quorbel::console {
+
+// An operating-system handle: a file descriptor on POSIX, a HANDLE on Windows.
+using Handle = std::intptr_t;
+
+// The standard handles, numbered as the Windows console numbers them.
+inline constexpr int kStdInput = -10;
+inline constexpr int kStdOutput = -11;
+inline constexpr int kStdError = -12;
+
+// Error numbers are Windows error codes on every platform.
+inline constexpr std::uint32_t kErrorBrokenPipe = 109;
+
+// UTF-8, the code page of every POSIX terminal.
+inline constexpr std::uint32_t kCodePageUtf8 = 65001;
+
+// The operating-system calls the console channel needs, abstract so they can be
+// faked in tests. Implementations: PosixPlatform, FakePlatform and a Windows one.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // One of kStdInput, kStdOutput or kStdError; the handle is not checked.
+  virtual Handle StdHandle(int which) = 0;
+
+  // One read of at most `size` bytes. Blocks until bytes, end of input or an
+  // error; `*count` is 0 at end of input. False on failure: see LastError().
+  virtual bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) = 0;
+
+  // Writes `size` bytes; `*written` is how many were taken. False on failure.
+  virtual bool Write(Handle handle, const char* data, std::uint32_t size,
+                     std::uint32_t* written) = 0;
+
+  // The error number of the latest failed Read or Write.
+  virtual std::uint32_t LastError() = 0;
+
+  // Whether `handle` is a console (a terminal).
+  virtual bool IsConsole(Handle handle) = 0;
+
+  virtual std::uint32_t ConsoleOutputCodePage() = 0;
+  virtual std::uint32_t ConsoleInputCodePage() = 0;
+  virtual std::uint32_t AnsiCodePage() = 0;
+
+  // Re-encodes `text` in place from code page `from` to code page `to`. False
+  // when it cannot, with `text` left as it was. May throw std::bad_alloc.
+  virtual bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) = 0;
+
+  // Ends the process with `status`.
+  [[noreturn]] virtual void Exit(int status) = 0;
+};
+
+// The platform of the system the program was built for.
+Platform& SystemPlatform();
+
+}  // namespace quorbel::console
+
+#endif  // QUORBEL_CONSOLE_PLATFORM_H_

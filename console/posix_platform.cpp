@@ -1,0 +1,136 @@
+#include "console/posix_platform.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorbel::console {
+namespace {
+
+class PosixSystemCalls final : public SystemCalls {
+ public:
+  ssize_t Read(int fd, void* buffer, std::size_t size) override {
+    return ::read(fd, buffer, size);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    return ::write(fd, data, size);
+  }
+  int Poll(pollfd* fds, nfds_t count, int timeout) override { return ::poll(fds, count, timeout); }
+};
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+SystemCalls& RealSystemCalls() {
+  static PosixSystemCalls calls;
+  return calls;
+}
+
+Platform& SystemPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) { ::signal(SIGPIPE, SIG_IGN); }
+
+Handle PosixPlatform::StdHandle(int which) {
+  switch (which) {
+    case kStdInput:
+      return STDIN_FILENO;
+    case kStdOutput:
+      return STDOUT_FILENO;
+    case kStdError:
+      return STDERR_FILENO;
+    default:
+      return -1;
+  }
+}
+
+bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
+  const int fd = static_cast<int>(handle);
+  for (;;) {
+    const ssize_t n = calls_.Read(fd, buffer, size);
+    if (n >= 0) {
+      *count = static_cast<std::uint32_t>(n);
+      return true;
+    }
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (!WouldBlock(error)) return Fail(error, true);
+    if (!Wait(fd, POLLIN)) return false;
+  }
+}
+
+bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,
+                          std::uint32_t* written) {
+  const int fd = static_cast<int>(handle);
+  *written = 0;
+  while (*written < size) {
+    const ssize_t n = calls_.Write(fd, data + *written, size - *written);
+    if (n > 0) {
+      *written += static_cast<std::uint32_t>(n);
+      continue;
+    }
+    if (n == 0) return true;  // A device that takes nothing: a short write.
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (!WouldBlock(error)) return Fail(error, false);
+    if (!Wait(fd, POLLOUT)) return false;
+  }
+  return true;
+}
+
+bool PosixPlatform::Wait(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  while (calls_.Poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) return Fail(errno, events == POLLIN);
+  }
+  return true;
+}
+
+bool PosixPlatform::Fail(int error, bool reading) {
+  last_error_ = ErrorNumber(error, reading);
+  return false;
+}
+
+bool PosixPlatform::IsConsole(Handle handle) { return ::isatty(static_cast<int>(handle)) == 1; }
+
+// The console and the system share one code page here, so the channel never
+// asks for a conversion; text is left as it is.
+bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string&) {
+  return from == to;
+}
+
+void PosixPlatform::Exit(int status) { ::_exit(status); }
+
+std::uint32_t PosixPlatform::ErrorNumber(int error, bool reading) {
+  switch (error) {
+    case EBADF:
+      return 6;
+    case EPIPE:
+      return kErrorBrokenPipe;
+    case ENOSPC:
+    case EDQUOT:
+      return 112;
+    case EACCES:
+    case EPERM:
+      return 5;
+    case EIO:
+      return reading ? 30 : 29;
+    case EISDIR:
+      return 1;
+    case EINVAL:
+      return 87;
+    case ENXIO:
+    case ENODEV:
+      return 21;
+    case ENOMEM:
+      return 8;
+    default:
+      return 31;
+  }
+}
+
+}  // namespace quorbel::console

@@ -1,0 +1,62 @@
+#ifndef QUORBEL_CONSOLE_POSIX_PLATFORM_H_
+#define QUORBEL_CONSOLE_POSIX_PLATFORM_H_
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "console/platform.h"
+
+namespace quorbel::console {
+
+// The system calls PosixPlatform makes, abstract so tests can make them fail.
+// Each behaves as its POSIX namesake, errno included.
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+  virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
+  virtual ssize_t Write(int fd, const void* data, std::size_t size) = 0;
+  virtual int Poll(pollfd* fds, nfds_t count, int timeout) = 0;
+};
+
+// The POSIX calls themselves.
+SystemCalls& RealSystemCalls();
+
+// Handles are file descriptors 0, 1 and 2. Reads and writes block even on
+// non-blocking descriptors, retry interrupted calls, and writes continue short
+// writes. errno values become the Windows error numbers the channel expects.
+class PosixPlatform final : public Platform {
+ public:
+  // Ignores SIGPIPE, so that a write to a pipe without a reader fails instead
+  // of killing the process.
+  explicit PosixPlatform(SystemCalls& calls = RealSystemCalls());
+
+  Handle StdHandle(int which) override;
+  bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size,
+             std::uint32_t* written) override;
+  std::uint32_t LastError() override { return last_error_; }
+  bool IsConsole(Handle handle) override;
+  std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
+  std::uint32_t ConsoleInputCodePage() override { return kCodePageUtf8; }
+  std::uint32_t AnsiCodePage() override { return kCodePageUtf8; }
+  bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) override;
+  [[noreturn]] void Exit(int status) override;
+
+  // The Windows error number for `error`, an errno value, after a read or a write.
+  static std::uint32_t ErrorNumber(int error, bool reading);
+
+ private:
+  // Waits until `fd` is ready for `events`; false, with last_error_ set, on failure.
+  bool Wait(int fd, short events);
+  bool Fail(int error, bool reading);
+
+  SystemCalls& calls_;
+  std::uint32_t last_error_ = 0;
+};
+
+}  // namespace quorbel::console
+
+#endif  // QUORBEL_CONSOLE_POSIX_PLATFORM_H_

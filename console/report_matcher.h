@@ -1,0 +1,20 @@
+#ifndef QUORBEL_CONSOLE_REPORT_MATCHER_H_
+#define QUORBEL_CONSOLE_REPORT_MATCHER_H_
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace quorbel::console {
+
+// Whether `err` is exactly one run-time error report for `error`, raised by the
+// statement at `line` of the source file named `file`.
+::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
+                                    int line);
+
+// The number of the first line of `path` that contains `text`, or 0.
+int LineOf(const char* path, std::string_view text);
+
+}  // namespace quorbel::console
+
+#endif  // QUORBEL_CONSOLE_REPORT_MATCHER_H_

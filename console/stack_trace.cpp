@@ -1,0 +1,30 @@
+#include "console/stack_trace.h"
+
+#include <unwind.h>
+
+namespace quorbel::console {
+namespace {
+
+struct Frames {
+  std::uintptr_t* addresses;
+  std::size_t capacity;
+  std::size_t count;
+};
+
+_Unwind_Reason_Code AddFrame(_Unwind_Context* context, void* arg) {
+  auto& frames = *static_cast<Frames*>(arg);
+  const std::uintptr_t address = _Unwind_GetIP(context);
+  if (address == 0 || frames.count == frames.capacity) return _URC_END_OF_STACK;
+  frames.addresses[frames.count++] = address;
+  return _URC_NO_REASON;
+}
+
+}  // namespace
+
+std::size_t CaptureReturnAddresses(std::uintptr_t* addresses, std::size_t capacity) {
+  Frames frames{addresses, capacity, 0};
+  _Unwind_Backtrace(AddFrame, &frames);
+  return frames.count;
+}
+
+}  // namespace quorbel::console

@@ -1,0 +1,91 @@
+#include "quiz/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/fake_platform.h"
+#include "console/report_matcher.h"
+#include "tests/transcripts.h"
+
+namespace quorbel::quiz {
+namespace {
+
+using console::FakePlatform;
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+  std::size_t reads = 0;
+};
+
+Outcome ReportOver(std::int32_t points, std::deque<std::string> input,
+                   std::map<std::size_t, FakePlatform::Fault> faults = {}) {
+  FakePlatform fake(std::move(input));
+  fake.faults = std::move(faults);
+  console::Channel io(fake);
+  Outcome outcome;
+  try {
+    Report(io, points);
+  } catch (const FakePlatform::Exited& exited) {
+    outcome.status = exited.status;
+  }
+  outcome.out = fake.out;
+  outcome.err = fake.err;
+  outcome.reads = fake.read_sizes.size();
+  return outcome;
+}
+
+TEST(Report, ScoreLineAndPercentage) {
+  const std::pair<int, std::string> cases[] = {
+      {0, "0 out of 30 : %0\r\n"},     {1, "1 out of 30 : %3\r\n"},
+      {20, "20 out of 30 : %67\r\n"},  {27, "27 out of 30 : %90\r\n"},
+      {30, "30 out of 30 : %100\r\n"},
+  };
+  for (const auto& [points, line] : cases) {
+    EXPECT_EQ(ReportOver(points, {"\n"}).out, "your score: \r\n" + line);
+  }
+}
+
+TEST(Report, EveryScoreRoundsToTheNearestWholePercent) {
+  for (int points = 0; points <= MAXSCORE; ++points) {
+    EXPECT_EQ(ReportOver(points, {"\n"}).out,
+              transcripts::ScoreLines(points, (20 * points + 3) / 6));
+  }
+}
+
+TEST(Report, WaitsForOneLineWhateverItHoldsThenEndsWithZero) {
+  const Outcome typed = ReportOver(30, {"anything at all\r\nnext line\n"});
+  EXPECT_EQ(typed.status, 0);
+  EXPECT_EQ(typed.reads, 1u);
+  const Outcome split = ReportOver(30, {"any", "thing", "\n"});
+  EXPECT_EQ(split.status, 0);
+  EXPECT_EQ(split.reads, 3u);
+  const Outcome ended = ReportOver(30, {});
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err, "");
+}
+
+TEST(Report, FailuresStopWithTheirNumbers) {
+  const char* source = QUORBEL_SOURCE_DIR "/quiz/report.cpp";
+  const Outcome first = ReportOver(30, {"\n"}, {{0, {29}}});
+  EXPECT_EQ(first.status, 101);
+  EXPECT_EQ(first.out, "");
+  EXPECT_TRUE(console::IsReport(first.err, 101, "report.cpp",
+                                console::LineOf(source, "io.WriteLine(\"your score: \")")));
+
+  const Outcome second = ReportOver(30, {"\n"}, {{1, {0, 1}}});
+  EXPECT_EQ(second.status, 101);
+  EXPECT_TRUE(console::IsReport(second.err, 101, "report.cpp",
+                                console::LineOf(source, "io.EndLine()")));
+
+  const Outcome wait = ReportOver(30, {"\n"}, {{2, {6}}});
+  EXPECT_EQ(wait.status, 6);
+  EXPECT_EQ(wait.out, transcripts::ScoreLines(30, 100));
+  EXPECT_TRUE(console::IsReport(wait.err, 6, "report.cpp",
+                                console::LineOf(source, "io.SkipLine()")));
+}
+
+}  // namespace
+}  // namespace quorbel::quiz

@@ -1,0 +1,63 @@
+#include "quiz/run.h"
+
+namespace quorbel::quiz {
+namespace {
+
+constexpr std::string_view kIncorrect = "incorrect. please try again.";
+
+void Show(console::Channel& io, RunState& run, int n) {
+  const QUESTION& question = QuestionByNumber(n);
+  io.WriteLine(question.MODULELABEL);
+  io.WriteLine(question.PROMPT);
+  for (const std::string_view choice : question.CHOICES) io.WriteLine(choice);
+  io.WriteEmptyLine();
+  run.ANSWER[n] = question.KEY;
+  run.ATTEMPT1[n] = io.ReadLine();
+}
+
+// Asks again until the key is typed. False when input ended first.
+bool Judge(console::Channel& io, RunState& run, int n) {
+  const std::string& key = run.ANSWER[n];
+  if (run.ATTEMPT1[n] == key) {
+    run.SCORE1 += 3;
+    return true;
+  }
+  io.WriteLine(kIncorrect);
+  run.ATTEMPT2[n] = io.ReadLine();
+  if (run.ATTEMPT2[n] == key) {
+    run.SCORE1 += 2;
+    return true;
+  }
+  io.WriteLine(kIncorrect);
+  run.ATTEMPT3[n] = io.ReadLine();
+  if (run.ATTEMPT3[n] == key) {
+    run.SCORE1 += 1;
+    return true;
+  }
+  for (;;) {
+    io.WriteLine("try again");
+    std::string& answer = run.THERESONLY4ANSWERS[n];
+    answer = io.ReadLine();
+    if (answer == key) return true;
+    if (answer.empty() && io.InputEnded()) return false;
+  }
+}
+
+}  // namespace
+
+void Run(console::Channel& io, RunState& run) {
+  io.WriteLine("Quorbel");
+  io.WriteEmptyLine();
+  io.WriteLine("remember to type letters in all caps");
+  io.WriteEmptyLine();
+  do {
+    const int n = ++run.COUNTER;
+    if (n < QUESTIONCOUNT) Show(io, run, n);
+    io.WriteEmptyLine();
+    if (n == QUESTIONCOUNT) Show(io, run, n);
+    io.WriteEmptyLine();
+    if (!Judge(io, run, n)) return;
+  } while (run.COUNTER != QUESTIONCOUNT);
+}
+
+}  // namespace quorbel::quiz

@@ -1,0 +1,43 @@
+#ifndef QUORBEL_QUIZ_RUN_H_
+#define QUORBEL_QUIZ_RUN_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/channel.h"
+#include "quiz/question_bank.h"
+
+namespace quorbel::quiz {
+
+// A fixed table of N slots, numbered from 1 like the questions.
+template <typename T, int N>
+class Slots {
+ public:
+  T& operator[](int slot) { return slots_[slot - 1]; }
+  const T& operator[](int slot) const { return slots_[slot - 1]; }
+
+ private:
+  std::array<T, N> slots_{};
+};
+
+// Everything a run keeps: counters, and every answer typed, by question number.
+struct RunState {
+  std::int32_t COUNTER = 0;  // The question being asked; 0 before the first.
+  std::int32_t SCORE1 = 0;   // Points so far: 3, 2 or 1 for a right first,
+                             // second or third answer.
+  Slots<std::string, QUESTIONCOUNT> ANSWER;  // The key of each question shown.
+  Slots<std::string, QUESTIONCOUNT> ATTEMPT1;
+  Slots<std::string, QUESTIONCOUNT> ATTEMPT2;
+  Slots<std::string, QUESTIONCOUNT> ATTEMPT3;
+  Slots<std::string, 100> THERESONLY4ANSWERS;  // The latest answer after the third.
+};
+
+// Writes the banner and asks the ten questions in order, each until its key is
+// typed. Ends early, with the points so far, when input ends while a question
+// is past its third attempt.
+void Run(console::Channel& io, RunState& run);
+
+}  // namespace quorbel::quiz
+
+#endif  // QUORBEL_QUIZ_RUN_H_

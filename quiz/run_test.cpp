@@ -1,0 +1,172 @@
+#include "quiz/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/fake_platform.h"
+#include "quiz/report.h"
+#include "tests/transcripts.h"
+
+namespace quorbel::quiz {
+namespace {
+
+using console::FakePlatform;
+using namespace quorbel::transcripts;
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+  RunState run;
+};
+
+// A whole program run over `input`: the quiz, then the result report.
+Outcome RunProgram(const std::string& input) {
+  FakePlatform fake({input});
+  console::Channel io(fake);
+  Outcome outcome;
+  try {
+    Run(io, outcome.run);
+    Report(io, outcome.run.SCORE1);
+  } catch (const FakePlatform::Exited& exited) {
+    outcome.status = exited.status;
+  }
+  outcome.out = fake.out;
+  outcome.err = fake.err;
+  return outcome;
+}
+
+// The right answers to questions `from` to 10, and the final Enter.
+std::string RightFrom(int from) {
+  std::string lines;
+  for (int n = from; n <= 10; ++n) (lines += kKey[n]) += '\n';
+  return lines + '\n';
+}
+
+// Everything written for questions `from` to 10 when each is right at once.
+std::string AllRightFrom(int from) {
+  std::string text;
+  for (int n = from; n <= 9; ++n) (text += kQuestion[n]) += kEndOfPass;
+  return ((text += "\r\n") += kQuestion[10]) += "\r\n";
+}
+
+TEST(Run, TenRightFirstAnswersGiveThirtyPointsAndNoRetries) {
+  const Outcome outcome = RunProgram(RightAnswers());
+  EXPECT_EQ(outcome.out, AllRight());
+  EXPECT_EQ(outcome.run.SCORE1, 30);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(Run, WorkedExampleWrongThenRight) {
+  const Outcome outcome = RunProgram("B\nA\n" + RightFrom(2));
+  const std::string expected =
+      "Quorbel\r\n"
+      "\r\n"
+      "remember to type letters in all caps\r\n"
+      "\r\n"
+      " module 1F: \r\n"
+      "What do you enter at the beginning of your program to initialize random numbers?\r\n"
+      "A: randomize;\r\n"
+      "B: random\r\n"
+      "C: random;\r\n"
+      "D: randomize\r\n"
+      "\r\n"
+      "\r\n"
+      "\r\n"
+      "incorrect. please try again.\r\n"
+      " module 5C: \r\n";
+  EXPECT_EQ(outcome.out.substr(0, expected.size()), expected);
+  EXPECT_EQ(outcome.out, expected.substr(0, expected.size() - 14) + AllRightFrom(2) +
+                             ScoreLines(29, 97));
+  EXPECT_EQ(outcome.run.ATTEMPT1[1], "B");
+  EXPECT_EQ(outcome.run.ATTEMPT2[1], "A");
+}
+
+TEST(Run, OnlyTheExactKeyIsRight) {
+  for (const std::string wrong : {"a", " A", "A ", "A\t", "A: randomize;", "", "AA", "randomize;"}) {
+    const Outcome outcome = RunProgram(wrong + "\nA\n" + RightFrom(2));
+    EXPECT_EQ(outcome.run.SCORE1, 29) << wrong;
+    EXPECT_EQ(outcome.run.ATTEMPT1[1], wrong);
+    EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
+                               std::string(kEndOfPass) + std::string(kIncorrect) +
+                               AllRightFrom(2) + ScoreLines(29, 97))
+        << wrong;
+  }
+}
+
+TEST(Run, PointsFallWithEachAttemptAndRetriesAskAgainUntilTheKey) {
+  struct Case {
+    std::string answers;  // To question 1.
+    int points;
+    std::string messages;
+  };
+  const std::string inc(kIncorrect), again(kTryAgain);
+  const Case cases[] = {
+      {"A\n", 3, ""},
+      {"B\nA\n", 2, inc},
+      {"B\nC\nA\n", 1, inc + inc},
+      {"B\nC\nD\nA\n", 0, inc + inc + again},
+      {"B\nC\nD\n\na\nB\nA\n", 0, inc + inc + again + again + again + again},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunProgram(c.answers + RightFrom(2));
+    EXPECT_EQ(outcome.run.SCORE1, 27 + c.points) << c.answers;
+    EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
+                               std::string(kEndOfPass) + c.messages + AllRightFrom(2) +
+                               ScoreLines(27 + c.points, (20 * (27 + c.points) + 3) / 6))
+        << c.answers;
+  }
+}
+
+TEST(Run, QuestionNineWantsItsOwnKeyNotQuestionFours) {
+  std::string answers;
+  for (int n = 1; n <= 8; ++n) (answers += kKey[n]) += '\n';
+  const Outcome outcome = RunProgram(answers + "C\nD\nB\n\n");
+  EXPECT_EQ(outcome.run.SCORE1, 29);
+  EXPECT_EQ(outcome.run.ATTEMPT1[9], "C");
+}
+
+TEST(Run, EndOfInputInTheRetryLoopGoesStraightToTheReport) {
+  const std::string question1 =
+      std::string(kBanner) + std::string(kQuestion[1]) + std::string(kEndOfPass);
+  const std::string inc(kIncorrect), again(kTryAgain);
+  struct Case {
+    std::string input;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", question1 + inc + inc + again + ScoreLines(0, 0)},
+      {"B\nB\nB\n", question1 + inc + inc + again + ScoreLines(0, 0)},
+      {"B\nB\nB\n\x1a" "A\n", question1 + inc + inc + again + ScoreLines(0, 0)},
+      {"B\nB\nB\nC", question1 + inc + inc + again + again + ScoreLines(0, 0)},
+      {"B\nB\nB\nA", question1 + inc + inc + again + std::string(kQuestion[2]) +
+                         std::string(kEndOfPass) + inc + inc + again + ScoreLines(0, 0)},
+      {"A\nD\nB\nB\nB\n\n\n", question1 + std::string(kQuestion[2]) + std::string(kEndOfPass) +
+                                 std::string(kQuestion[3]) + std::string(kEndOfPass) + inc +
+                                 inc + again + again + again + ScoreLines(6, 20)},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunProgram(c.input);
+    EXPECT_EQ(outcome.out, c.out) << ::testing::PrintToString(c.input);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+TEST(Run, KeepsEveryAnswerInItsSlot) {
+  const Outcome outcome = RunProgram("A\nx\ny\nz\nw\nD\n" + RightFrom(3));
+  const RunState& run = outcome.run;
+  EXPECT_EQ(run.COUNTER, 10);
+  EXPECT_EQ(run.ANSWER[2], "D");
+  EXPECT_EQ(run.ATTEMPT1[1], "A");
+  EXPECT_EQ(run.ATTEMPT2[1], "");
+  EXPECT_EQ(run.ATTEMPT1[2], "x");
+  EXPECT_EQ(run.ATTEMPT2[2], "y");
+  EXPECT_EQ(run.ATTEMPT3[2], "z");
+  EXPECT_EQ(run.THERESONLY4ANSWERS[2], "D");
+}
+
+}  // namespace
+}  // namespace quorbel::quiz
