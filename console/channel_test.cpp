@@ -135,7 +135,12 @@ TEST(ChannelRead, Byte26EndsEveryLaterReadAndSkipWithoutReadingOn) {
     std::string input;
     std::string first;
   };
-  for (const Case& c : {Case{"\x1a" "A\n", ""}, Case{"AB\x1a" "C\nD\n", "AB"}}) {
+  for (const Case& c : {Case{"\x1a"
+                             "A\n",
+                             ""},
+                        Case{"AB\x1a"
+                             "C\nD\n",
+                             "AB"}}) {
     FakePlatform fake({c.input, "more\n"});
     Channel io(fake);
     EXPECT_EQ(io.ReadLine(), c.first);
@@ -156,12 +161,16 @@ TEST(ChannelRead, SkipDropsOneLineWithItsLineEnd) {
 }
 
 TEST(ChannelRead, ReencodesFromTheConsoleCodePageOnlyWhenItDiffers) {
-  FakePlatform fake({"\x81" "ber\nA\n\xa0\n"});
+  FakePlatform fake(
+      {"\x81"
+       "ber\nA\n\xa0\n"});
   fake.input_code_page = 850;
   fake.ansi_code_page = 1252;
   fake.reencoding = {{'\x81', "\xfc"}};
   Channel io(fake);
-  EXPECT_EQ(io.ReadLine(), "\xfc" "ber");
+  EXPECT_EQ(io.ReadLine(),
+            "\xfc"
+            "ber");
   EXPECT_EQ(io.ReadLine(), "A");
   EXPECT_EQ(io.ReadLine(), "\xa0") << "a line that cannot be re-encoded stays as typed";
   EXPECT_EQ(fake.reencode_calls, 3u);
@@ -178,9 +187,10 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
     std::uint32_t os_error;
     int status;
   };
-  const Case cases[] = {{19, 150}, {25, 156}, {30, 161}, {31, 162}, {32, 5},   {145, 5},
-                        {183, 5},  {112, 101}, {206, 3}, {6, 6},    {1, 1},    {87, 87},
-                        {8, 8},    {18, 18},   {33, 33}, {70000, 70000 & 0xFFFF}};
+  const Case cases[] = {{19, 150}, {25, 156}, {30, 161}, {31, 162},
+                        {32, 5},   {145, 5},  {183, 5},  {112, 101},
+                        {206, 3},  {6, 6},    {1, 1},    {87, 87},
+                        {8, 8},    {18, 18},  {33, 33},  {70000, 70000 & 0xFFFF}};
   for (const Case& c : cases) {
     FakePlatform fake({"A\n"});
     fake.faults[0] = {c.os_error};
@@ -212,12 +222,17 @@ TEST(ChannelWrite, EachLineGoesOutInOneWriteWithCrLf) {
   io.WriteNumber(0);
   io.EndLine();
   io.WriteLine("");
-  EXPECT_EQ(fake.OutWrites(), (std::vector<std::string>{"one\r\n", "\r\n", "two -42%0\r\n", "\r\n"}));
+  EXPECT_EQ(fake.OutWrites(),
+            (std::vector<std::string>{"one\r\n", "\r\n", "two -42%0\r\n", "\r\n"}));
 }
 
 TEST(ChannelWrite, WritesWholeNumbersInPlainDecimal) {
   const std::pair<std::int64_t, std::string> cases[] = {
-      {0, "0"}, {7, "7"}, {30, "30"}, {-1, "-1"}, {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"}};
+      {0, "0"},
+      {7, "7"},
+      {30, "30"},
+      {-1, "-1"},
+      {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"}};
   for (const auto& [number, text] : cases) {
     FakePlatform fake;
     Channel io(fake);
@@ -232,7 +247,8 @@ TEST(ChannelWrite, TextLongerThanTheBufferGoesOutAtTheBrim) {
   Channel io(fake);
   const std::string text(300, 't');
   io.WriteLine(text);
-  EXPECT_EQ(fake.OutWrites(), (std::vector<std::string>{text.substr(0, 256), text.substr(256) + "\r\n"}));
+  EXPECT_EQ(fake.OutWrites(),
+            (std::vector<std::string>{text.substr(0, 256), text.substr(256) + "\r\n"}));
 }
 
 TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
@@ -265,7 +281,8 @@ TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
   Channel io(fake);
   EXPECT_EQ(ExitStatusOf([&] { io.WriteLine(std::string(300, 't')); }), 101);
   EXPECT_EQ(fake.out, "");
-  const auto report_lines = static_cast<std::size_t>(std::count(fake.err.begin(), fake.err.end(), '\n'));
+  const auto report_lines =
+      static_cast<std::size_t>(std::count(fake.err.begin(), fake.err.end(), '\n'));
   EXPECT_EQ(fake.calls, 1 + report_lines) << "one stdout write, then one for each report line";
 }
 
@@ -275,7 +292,7 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
     std::uint32_t code_page;
     bool stops;
   };
-  const Case cases[] = {{true, 65001, false}, {true, 1200, false}, {true, 1201, false},
+  const Case cases[] = {{true, 65001, false}, {true, 1200, false},  {true, 1201, false},
                         {true, 12000, false}, {true, 12001, false}, {true, 65000, false},
                         {true, 437, true},    {true, 1252, true},   {false, 65001, true}};
   for (const Case& c : cases) {

@@ -38,10 +38,10 @@ class FakePlatform final : public Platform {
   std::map<std::size_t, Fault> faults;
   std::size_t calls = 0;
 
-  std::string out;                       // Every byte written to standard output,
-  std::vector<std::size_t> out_writes;   // and where each write call ended in it.
-  std::string err;                       // Every byte written to standard error.
-  std::vector<std::uint32_t> read_sizes; // The size asked of each read.
+  std::string out;                        // Every byte written to standard output,
+  std::vector<std::size_t> out_writes;    // and where each write call ended in it.
+  std::string err;                        // Every byte written to standard error.
+  std::vector<std::uint32_t> read_sizes;  // The size asked of each read.
 
   bool console = false;
   std::uint32_t output_code_page = kCodePageUtf8;
@@ -57,8 +57,7 @@ class FakePlatform final : public Platform {
 
   Handle StdHandle(int which) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(Handle handle, const char* data, std::uint32_t size,
-             std::uint32_t* written) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override { return console && handle != kIn; }
   std::uint32_t ConsoleOutputCodePage() override { return output_code_page; }

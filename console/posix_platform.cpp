@@ -10,9 +10,7 @@ namespace {
 
 class PosixSystemCalls final : public SystemCalls {
  public:
-  ssize_t Read(int fd, void* buffer, std::size_t size) override {
-    return ::read(fd, buffer, size);
-  }
+  ssize_t Read(int fd, void* buffer, std::size_t size) override { return ::read(fd, buffer, size); }
   ssize_t Write(int fd, const void* data, std::size_t size) override {
     return ::write(fd, data, size);
   }

@@ -35,8 +35,7 @@ class PosixPlatform final : public Platform {
 
   Handle StdHandle(int which) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(Handle handle, const char* data, std::uint32_t size,
-             std::uint32_t* written) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
   std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }

@@ -16,7 +16,8 @@ namespace quorbel::console {
   const std::string text(err);
   std::smatch match;
   if (!std::regex_match(text, match, kForm)) {
-    return ::testing::AssertionFailure() << "not a run-time error report: " << ::testing::PrintToString(text);
+    return ::testing::AssertionFailure()
+           << "not a run-time error report: " << ::testing::PrintToString(text);
   }
   const std::string address = match[1];
   const std::string head = "Runtime error " + std::to_string(error) + " at $" + address +

@@ -77,14 +77,14 @@ TEST(Report, FailuresStopWithTheirNumbers) {
 
   const Outcome second = ReportOver(30, {"\n"}, {{1, {0, 1}}});
   EXPECT_EQ(second.status, 101);
-  EXPECT_TRUE(console::IsReport(second.err, 101, "report.cpp",
-                                console::LineOf(source, "io.EndLine()")));
+  EXPECT_TRUE(
+      console::IsReport(second.err, 101, "report.cpp", console::LineOf(source, "io.EndLine()")));
 
   const Outcome wait = ReportOver(30, {"\n"}, {{2, {6}}});
   EXPECT_EQ(wait.status, 6);
   EXPECT_EQ(wait.out, transcripts::ScoreLines(30, 100));
-  EXPECT_TRUE(console::IsReport(wait.err, 6, "report.cpp",
-                                console::LineOf(source, "io.SkipLine()")));
+  EXPECT_TRUE(
+      console::IsReport(wait.err, 6, "report.cpp", console::LineOf(source, "io.SkipLine()")));
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ class Slots {
 
 // Everything a run keeps: counters, and every answer typed, by question number.
 struct RunState {
-  std::int32_t COUNTER = 0;  // The question being asked; 0 before the first.
-  std::int32_t SCORE1 = 0;   // Points so far: 3, 2 or 1 for a right first,
-                             // second or third answer.
+  std::int32_t COUNTER = 0;                  // The question being asked; 0 before the first.
+  std::int32_t SCORE1 = 0;                   // Points so far: 3, 2 or 1 for a right first,
+                                             // second or third answer.
   Slots<std::string, QUESTIONCOUNT> ANSWER;  // The key of each question shown.
   Slots<std::string, QUESTIONCOUNT> ATTEMPT1;
   Slots<std::string, QUESTIONCOUNT> ATTEMPT2;

@@ -37,22 +37,8 @@ Outcome RunProgram(const std::string& input) {
   return outcome;
 }
 
-// The right answers to questions `from` to 10, and the final Enter.
-std::string RightFrom(int from) {
-  std::string lines;
-  for (int n = from; n <= 10; ++n) (lines += kKey[n]) += '\n';
-  return lines + '\n';
-}
-
-// Everything written for questions `from` to 10 when each is right at once.
-std::string AllRightFrom(int from) {
-  std::string text;
-  for (int n = from; n <= 9; ++n) (text += kQuestion[n]) += kEndOfPass;
-  return ((text += "\r\n") += kQuestion[10]) += "\r\n";
-}
-
 TEST(Run, TenRightFirstAnswersGiveThirtyPointsAndNoRetries) {
-  const Outcome outcome = RunProgram(RightAnswers());
+  const Outcome outcome = RunProgram(RightAnswersFrom(1));
   EXPECT_EQ(outcome.out, AllRight());
   EXPECT_EQ(outcome.run.SCORE1, 30);
   EXPECT_EQ(outcome.status, 0);
@@ -60,7 +46,7 @@ TEST(Run, TenRightFirstAnswersGiveThirtyPointsAndNoRetries) {
 }
 
 TEST(Run, WorkedExampleWrongThenRight) {
-  const Outcome outcome = RunProgram("B\nA\n" + RightFrom(2));
+  const Outcome outcome = RunProgram("B\nA\n" + RightAnswersFrom(2));
   const std::string expected =
       "Quorbel\r\n"
       "\r\n"
@@ -78,20 +64,21 @@ TEST(Run, WorkedExampleWrongThenRight) {
       "incorrect. please try again.\r\n"
       " module 5C: \r\n";
   EXPECT_EQ(outcome.out.substr(0, expected.size()), expected);
-  EXPECT_EQ(outcome.out, expected.substr(0, expected.size() - 14) + AllRightFrom(2) +
-                             ScoreLines(29, 97));
+  EXPECT_EQ(outcome.out,
+            expected.substr(0, expected.size() - 14) + RightAtOnceFrom(2) + ScoreLines(29, 97));
   EXPECT_EQ(outcome.run.ATTEMPT1[1], "B");
   EXPECT_EQ(outcome.run.ATTEMPT2[1], "A");
 }
 
 TEST(Run, OnlyTheExactKeyIsRight) {
-  for (const std::string wrong : {"a", " A", "A ", "A\t", "A: randomize;", "", "AA", "randomize;"}) {
-    const Outcome outcome = RunProgram(wrong + "\nA\n" + RightFrom(2));
+  for (const std::string wrong :
+       {"a", " A", "A ", "A\t", "A: randomize;", "", "AA", "randomize;"}) {
+    const Outcome outcome = RunProgram(wrong + "\nA\n" + RightAnswersFrom(2));
     EXPECT_EQ(outcome.run.SCORE1, 29) << wrong;
     EXPECT_EQ(outcome.run.ATTEMPT1[1], wrong);
     EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
                                std::string(kEndOfPass) + std::string(kIncorrect) +
-                               AllRightFrom(2) + ScoreLines(29, 97))
+                               RightAtOnceFrom(2) + ScoreLines(29, 97))
         << wrong;
   }
 }
@@ -111,10 +98,10 @@ TEST(Run, PointsFallWithEachAttemptAndRetriesAskAgainUntilTheKey) {
       {"B\nC\nD\n\na\nB\nA\n", 0, inc + inc + again + again + again + again},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = RunProgram(c.answers + RightFrom(2));
+    const Outcome outcome = RunProgram(c.answers + RightAnswersFrom(2));
     EXPECT_EQ(outcome.run.SCORE1, 27 + c.points) << c.answers;
     EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
-                               std::string(kEndOfPass) + c.messages + AllRightFrom(2) +
+                               std::string(kEndOfPass) + c.messages + RightAtOnceFrom(2) +
                                ScoreLines(27 + c.points, (20 * (27 + c.points) + 3) / 6))
         << c.answers;
   }
@@ -139,13 +126,15 @@ TEST(Run, EndOfInputInTheRetryLoopGoesStraightToTheReport) {
   const Case cases[] = {
       {"", question1 + inc + inc + again + ScoreLines(0, 0)},
       {"B\nB\nB\n", question1 + inc + inc + again + ScoreLines(0, 0)},
-      {"B\nB\nB\n\x1a" "A\n", question1 + inc + inc + again + ScoreLines(0, 0)},
+      {"B\nB\nB\n\x1a"
+       "A\n",
+       question1 + inc + inc + again + ScoreLines(0, 0)},
       {"B\nB\nB\nC", question1 + inc + inc + again + again + ScoreLines(0, 0)},
       {"B\nB\nB\nA", question1 + inc + inc + again + std::string(kQuestion[2]) +
                          std::string(kEndOfPass) + inc + inc + again + ScoreLines(0, 0)},
       {"A\nD\nB\nB\nB\n\n\n", question1 + std::string(kQuestion[2]) + std::string(kEndOfPass) +
-                                 std::string(kQuestion[3]) + std::string(kEndOfPass) + inc +
-                                 inc + again + again + again + ScoreLines(6, 20)},
+                                  std::string(kQuestion[3]) + std::string(kEndOfPass) + inc + inc +
+                                  again + again + again + ScoreLines(6, 20)},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunProgram(c.input);
@@ -156,7 +145,7 @@ TEST(Run, EndOfInputInTheRetryLoopGoesStraightToTheReport) {
 }
 
 TEST(Run, KeepsEveryAnswerInItsSlot) {
-  const Outcome outcome = RunProgram("A\nx\ny\nz\nw\nD\n" + RightFrom(3));
+  const Outcome outcome = RunProgram("A\nx\ny\nz\nw\nD\n" + RightAnswersFrom(3));
   const RunState& run = outcome.run;
   EXPECT_EQ(run.COUNTER, 10);
   EXPECT_EQ(run.ANSWER[2], "D");

@@ -32,9 +32,11 @@ inline constexpr std::array<std::string_view, 11> kQuestion = {
     "C: you may need a counter variable\r\nD: all of the above\r\n\r\n",
     " module 4D: \r\nwhat must you use in order for recursion to work?\r\n"
     "A: addition\r\nB: subtraction\r\nC: multiplication\r\nD: division\r\n\r\n",
-    " module 5D: \r\nHow many loops are needed in order to arrange numbers from least to greatest?\r\n"
+    " module 5D: \r\nHow many loops are needed in order to arrange numbers from least to "
+    "greatest?\r\n"
     "A: 0\r\nB: 1\r\nC: 2\r\nD: 3\r\n\r\n",
-    " module 6C: \r\nwhat must you input at the beginning of your program to start colors and sounds?\r\n"
+    " module 6C: \r\nwhat must you input at the beginning of your program to start colors and "
+    "sounds?\r\n"
     "A: uses CAT;\r\nB: uses CRT;\r\nC: uses CART;\r\nD: uses CRL\r\n\r\n",
 };
 
@@ -49,22 +51,26 @@ inline constexpr std::string_view kTryAgain = "try again\r\n";
 inline constexpr std::string_view kEndOfPass = "\r\n\r\n";
 
 inline std::string ScoreLines(int points, int percent) {
-  return "your score: \r\n" + std::to_string(points) + " out of 30 : %" +
-         std::to_string(percent) + "\r\n";
+  return "your score: \r\n" + std::to_string(points) + " out of 30 : %" + std::to_string(percent) +
+         "\r\n";
+}
+
+// What questions `from` to 10 write when each is answered right at once.
+inline std::string RightAtOnceFrom(int from) {
+  std::string text;
+  for (int n = from; n <= 9; ++n) (text += kQuestion[n]) += kEndOfPass;
+  return ((text += "\r\n") += kQuestion[10]) += "\r\n";
 }
 
 // Every question answered right at once, then the score.
 inline std::string AllRight() {
-  std::string text(kBanner);
-  for (int n = 1; n <= 9; ++n) (text += kQuestion[n]) += kEndOfPass;
-  ((text += "\r\n") += kQuestion[10]) += "\r\n";
-  return text + ScoreLines(30, 100);
+  return std::string(kBanner) + RightAtOnceFrom(1) + ScoreLines(30, 100);
 }
 
-// The right answers, one line each, and the Enter of the final wait.
-inline std::string RightAnswers() {
+// The right answers to questions `from` to 10, a line each, and the final Enter.
+inline std::string RightAnswersFrom(int from) {
   std::string lines;
-  for (int n = 1; n <= 10; ++n) (lines += kKey[n]) += '\n';
+  for (int n = from; n <= 10; ++n) (lines += kKey[n]) += '\n';
   return lines + '\n';
 }
 

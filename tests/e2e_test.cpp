@@ -1,0 +1,223 @@
+// Runs the built program with its standard streams set up as users set them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "console/report_matcher.h"
+#include "tests/transcripts.h"
+
+namespace quorbel {
+namespace {
+
+using namespace transcripts;
+using console::IsReport;
+using console::LineOf;
+
+constexpr int kPipe = -1;    // The test feeds or reads the stream through a pipe.
+constexpr int kClosed = -2;  // The program starts with the stream closed.
+constexpr auto kDeadline = std::chrono::seconds(30);
+
+const char* const kRunSource = QUORBEL_SOURCE_DIR "/quiz/run.cpp";
+
+struct Launch {
+  std::string input = {};  // Fed through a pipe when `in` is kPipe, then closed.
+  int in = kPipe;
+  int out = kPipe;
+  rlim_t address_space = RLIM_INFINITY;
+  bool endless_line = false;  // Feed 'x' without end instead of `input`.
+};
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // The exit status, or -1 when the program did not exit.
+  std::chrono::duration<double> took{};
+};
+
+// Puts `fd` on `target` in the child, or closes `target` for kClosed.
+void Place(int fd, int target) {
+  if (fd == kClosed) {
+    ::close(target);
+  } else if (::dup2(fd, target) < 0) {
+    ::_exit(126);
+  }
+}
+
+int Lift(int fd) { return fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 10); }
+
+void Feed(int fd, const Launch& launch) {
+  if (launch.endless_line) {
+    const std::string block(1 << 16, 'x');
+    for (std::size_t total = 0; total < (std::size_t{8} << 30); total += block.size()) {
+      if (::write(fd, block.data(), block.size()) < 0) break;
+    }
+  } else {
+    std::string_view rest = launch.input;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+}
+
+Outcome RunQuorbel(const Launch& launch) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
+  if (launch.in == kPipe && ::pipe2(in, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  if (launch.out == kPipe && ::pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  if (::pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  const int child_in = Lift(launch.in == kPipe ? in[0] : launch.in);
+  const int child_out = Lift(launch.out == kPipe ? out[1] : launch.out);
+  const int child_err = Lift(err[1]);
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    Place(child_in, 0);
+    Place(child_out, 1);
+    Place(child_err, 2);
+    const rlimit limit{launch.address_space, launch.address_space};
+    if (launch.address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
+    ::execl(QUORBEL_BINARY, "quorbel", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (const int fd : {child_in, child_out, child_err, in[0], out[1], err[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+  std::thread feeder;
+  if (launch.in == kPipe) feeder = std::thread(Feed, in[1], std::cref(launch));
+
+  Outcome outcome;
+  pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.out, &outcome.err};
+  int open_streams = (out[0] >= 0) + 1;
+  if (out[0] < 0) streams[0].fd = -1;
+  while (open_streams > 0 && std::chrono::steady_clock::now() - start < kDeadline) {
+    if (::poll(streams, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        ::close(streams[i].fd);
+        streams[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  if (open_streams > 0) ::kill(pid, SIGKILL);
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  outcome.took = std::chrono::steady_clock::now() - start;
+  if (feeder.joinable()) feeder.join();
+  for (const pollfd& stream : streams) {
+    if (stream.fd >= 0) ::close(stream.fd);
+  }
+  if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
+  return outcome;
+}
+
+// Question 1's answer is being read: what the program has written by then.
+std::string UpToFirstAnswer() { return std::string(kBanner) + std::string(kQuestion[1]); }
+
+int FirstAnswerLine() { return LineOf(kRunSource, "run.ATTEMPT1[n] = io.ReadLine();"); }
+int BannerLine() { return LineOf(kRunSource, "io.WriteLine(\"Quorbel\");"); }
+
+TEST(Program, PipedAnswersGiveTheWholeTranscript) {
+  const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1)});
+  EXPECT_EQ(outcome.out, AllRight());
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(Program, EndedInputRunsToTheReportAtOnce) {
+  const int null = ::open("/dev/null", O_RDONLY);
+  const Outcome outcome = RunQuorbel({.in = null});
+  ::close(null);
+  EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
+                             std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_LT(outcome.took.count(), 5.0);
+}
+
+TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
+  int no_reader[2];
+  ASSERT_EQ(::pipe2(no_reader, O_CLOEXEC), 0);
+  ::close(no_reader[0]);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const int out : {full, kClosed, no_reader[1]}) {
+    const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1), .out = out});
+    EXPECT_EQ(outcome.status, 101) << out;
+    EXPECT_TRUE(IsReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
+  }
+  ::close(full);
+  ::close(no_reader[1]);
+}
+
+TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  const std::pair<int, int> cases[] = {{kClosed, 6}, {directory, 1}};
+  for (const auto& [in, error] : cases) {
+    const Outcome outcome = RunQuorbel({.in = in});
+    EXPECT_EQ(outcome.out, UpToFirstAnswer()) << error;
+    EXPECT_EQ(outcome.status, error);
+    EXPECT_TRUE(IsReport(outcome.err, error, "run.cpp", FirstAnswerLine()));
+  }
+  ::close(directory);
+}
+
+TEST(Program, AnswerTooLongForMemoryStopsWith203) {
+  const Outcome outcome = RunQuorbel({.address_space = rlim_t{96} << 20, .endless_line = true});
+  EXPECT_EQ(outcome.out, UpToFirstAnswer());
+  EXPECT_EQ(outcome.status, 203);
+  EXPECT_TRUE(IsReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
+}
+
+TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
+  struct Case {
+    std::string answers;
+    std::string out;
+  };
+  const std::string long_wrong(300, 'x');
+  const Case cases[] = {
+      {RightAnswersFrom(1), AllRight()},
+      {"B\n" + long_wrong + "\nA\n" + RightAnswersFrom(2),
+       UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
+           std::string(kIncorrect) + RightAtOnceFrom(2) + ScoreLines(28, 93)},
+  };
+  for (const Case& c : cases) {
+    char path[] = "/tmp/quorbel-answers-XXXXXX";
+    const int file = ::mkstemp(path);
+    ASSERT_GE(file, 0);
+    ::unlink(path);
+    std::string contents = c.answers;
+    for (int i = 0; i < 100; ++i) contents += "never read\n";
+    ASSERT_EQ(::write(file, contents.data(), contents.size()),
+              static_cast<ssize_t>(contents.size()));
+    ASSERT_EQ(::lseek(file, 0, SEEK_SET), 0);
+    const Outcome outcome = RunQuorbel({.in = file});
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.status, 0);
+    const off_t needed = static_cast<off_t>(c.answers.size());
+    EXPECT_EQ(::lseek(file, 0, SEEK_CUR), (needed + 255) / 256 * 256);
+    ::close(file);
+  }
+}
+
+}  // namespace
+}  // namespace quorbel
