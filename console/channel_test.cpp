@@ -60,7 +60,8 @@ TEST(ChannelRead, LineEndsHoldWithOneByteAReadAndEveryReadAsksForAFullBuffer) {
   FakePlatform fake(bytes);
   Channel io(fake);
   EXPECT_EQ(ReadLines(io, 7), kMixedLines);
-  EXPECT_EQ(fake.read_sizes, std::vector<std::uint32_t>(fake.read_sizes.size(), 256));
+  const std::vector<std::uint32_t> sizes = fake.ReadSizes();
+  EXPECT_EQ(sizes, std::vector<std::uint32_t>(sizes.size(), 256));
 }
 
 TEST(ChannelRead, CrAtTheEndOfARefillLooksAheadOnce) {
@@ -80,7 +81,7 @@ TEST(ChannelRead, CrAtTheEndOfARefillLooksAheadOnce) {
     Channel io(fake);
     EXPECT_EQ(io.ReadLine(), c.lines[0]);
     EXPECT_FALSE(io.InputEnded());
-    EXPECT_EQ(fake.read_sizes.size(), c.reads_for_first_line);
+    EXPECT_EQ(fake.ReadSizes().size(), c.reads_for_first_line);
     EXPECT_EQ(io.ReadLine(), c.lines[1]);
   }
 }
@@ -89,9 +90,9 @@ TEST(ChannelRead, TakesTypedAheadLinesFromTheBufferWithoutReadingAgain) {
   FakePlatform fake({"A\nB\r\nC\n", "D\n"});
   Channel io(fake);
   EXPECT_EQ(ReadLines(io, 3), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(fake.read_sizes.size(), 1u);
+  EXPECT_EQ(fake.ReadSizes().size(), 1u);
   EXPECT_EQ(io.ReadLine(), "D");
-  EXPECT_EQ(fake.read_sizes.size(), 2u);
+  EXPECT_EQ(fake.ReadSizes().size(), 2u);
 }
 
 TEST(ChannelRead, ReturnsLinesOfAnyLengthWhole) {
@@ -101,7 +102,7 @@ TEST(ChannelRead, ReturnsLinesOfAnyLengthWhole) {
     Channel io(fake);
     EXPECT_EQ(io.ReadLine(), line) << length;
     EXPECT_EQ(io.ReadLine(), "next") << length;
-    EXPECT_EQ(fake.read_sizes.size(), (length + 2 + 5 + 255) / 256) << length;
+    EXPECT_EQ(fake.ReadSizes().size(), (length + 2 + 5 + 255) / 256) << length;
   }
 }
 
@@ -117,7 +118,7 @@ TEST(ChannelRead, EndOfInputIsAskedForAgainOnEveryRead) {
   std::vector<bool> ended;
   EXPECT_EQ(ReadLines(io, 4, &ended), (std::vector<std::string>{"A", "", "", "B"}));
   EXPECT_EQ(ended, (std::vector<bool>{false, true, true, false}));
-  EXPECT_EQ(fake.read_sizes.size(), 4u);
+  EXPECT_EQ(fake.ReadSizes().size(), 4u);
 }
 
 TEST(ChannelRead, BrokenPipeIsEndOfInput) {
@@ -148,7 +149,7 @@ TEST(ChannelRead, Byte26EndsEveryLaterReadAndSkipWithoutReadingOn) {
     io.SkipLine();
     EXPECT_TRUE(io.InputEnded());
     EXPECT_EQ(ReadLines(io, 2), (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(fake.read_sizes.size(), 1u);
+    EXPECT_EQ(fake.ReadSizes().size(), 1u);
   }
 }
 
@@ -283,7 +284,7 @@ TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
   EXPECT_EQ(fake.out, "");
   const auto report_lines =
       static_cast<std::size_t>(std::count(fake.err.begin(), fake.err.end(), '\n'));
-  EXPECT_EQ(fake.calls, 1 + report_lines) << "one stdout write, then one for each report line";
+  EXPECT_EQ(fake.calls.size(), 1 + report_lines) << "one stdout write, then one for each report line";
 }
 
 TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
@@ -329,7 +330,7 @@ TEST(ChannelReport, IsLostQuietlyWhenStandardErrorFailsToo) {
   Channel io(fake);
   EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("lost"); }), 101);
   EXPECT_EQ(fake.err, "");
-  EXPECT_EQ(fake.calls, 2u) << "one failed write to each stream, nothing retried";
+  EXPECT_EQ(fake.calls.size(), 2u) << "one failed write to each stream, nothing retried";
 }
 
 TEST(ChannelEnd, EndsWithStatusZeroAndWritesNothing) {

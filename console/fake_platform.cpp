@@ -25,15 +25,25 @@ Handle FakePlatform::StdHandle(int which) {
   }
 }
 
-const FakePlatform::Fault* FakePlatform::NextFault() {
-  const auto fault = faults.find(calls++);
+std::vector<std::uint32_t> FakePlatform::ReadSizes() const {
+  std::vector<std::uint32_t> sizes;
+  for (const Call& call : calls) {
+    if (call.read) sizes.push_back(call.size);
+  }
+  return sizes;
+}
+
+const FakePlatform::Fault* FakePlatform::Log(bool read, Handle handle, std::uint32_t size) {
+  const std::size_t number = calls.size();
+  calls.push_back({read, handle, size, out.size()});
+  if (number >= failing_from) return &failing;
+  const auto fault = faults.find(number);
   return fault == faults.end() ? nullptr : &fault->second;
 }
 
 bool FakePlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
-  read_sizes.push_back(size);
   *count = 0;
-  if (const Fault* fault = NextFault()) {
+  if (const Fault* fault = Log(true, handle, size)) {
     last_error_ = fault->error;
     return fault->error == 0;
   }
@@ -53,7 +63,7 @@ bool FakePlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::ui
 bool FakePlatform::Write(Handle handle, const char* data, std::uint32_t size,
                          std::uint32_t* written) {
   *written = size;
-  if (const Fault* fault = NextFault()) {
+  if (const Fault* fault = Log(false, handle, size)) {
     last_error_ = fault->error;
     if (fault->error != 0) return false;
     *written = size - std::min(size, fault->short_by);

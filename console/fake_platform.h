@@ -17,6 +17,7 @@ namespace quorbel::console {
 class FakePlatform final : public Platform {
  public:
   static constexpr Handle kIn = 10, kOut = 11, kErr = 12;
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
   // What one call does instead of its normal work.
   struct Fault {
@@ -36,12 +37,21 @@ class FakePlatform final : public Platform {
   std::deque<std::string> input;
   // Faults by call number: reads and writes are counted together from 0.
   std::map<std::size_t, Fault> faults;
-  std::size_t calls = 0;
+  // Every call from this number on has this fault.
+  std::size_t failing_from = kNever;
+  Fault failing;
 
-  std::string out;                        // Every byte written to standard output,
-  std::vector<std::size_t> out_writes;    // and where each write call ended in it.
-  std::string err;                        // Every byte written to standard error.
-  std::vector<std::uint32_t> read_sizes;  // The size asked of each read.
+  struct Call {
+    bool read;               // A read, or else a write.
+    Handle handle;
+    std::uint32_t size;      // The bytes asked for or given.
+    std::size_t out_before;  // The size of `out` when the call was made.
+  };
+  std::vector<Call> calls;
+
+  std::string out;                      // Every byte written to standard output,
+  std::vector<std::size_t> out_writes;  // and where each write call ended in it.
+  std::string err;                      // Every byte written to standard error.
 
   bool console = false;
   std::uint32_t output_code_page = kCodePageUtf8;
@@ -54,6 +64,8 @@ class FakePlatform final : public Platform {
 
   // The writes to standard output, one string each.
   std::vector<std::string> OutWrites() const;
+  // The size asked of each read, in order.
+  std::vector<std::uint32_t> ReadSizes() const;
 
   Handle StdHandle(int which) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
@@ -67,8 +79,8 @@ class FakePlatform final : public Platform {
   [[noreturn]] void Exit(int status) override { throw Exited{status}; }
 
  private:
-  // The fault for the call being made, if any; counts the call.
-  const Fault* NextFault();
+  // Logs the call being made and returns its fault, if any.
+  const Fault* Log(bool read, Handle handle, std::uint32_t size);
 
   std::uint32_t last_error_ = 0;
 };

@@ -37,7 +37,7 @@ namespace {
 TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
   FakePlatform fake({std::string(8 * kLimit, 'x') + "\n"});
   fake.err.reserve(4096);
-  fake.read_sizes.reserve(1024);
+  fake.calls.reserve(1024);
   Channel io(fake);
   int status = -1;
   starving = true;

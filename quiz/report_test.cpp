@@ -33,7 +33,7 @@ Outcome ReportOver(std::int32_t points, std::deque<std::string> input,
   }
   outcome.out = fake.out;
   outcome.err = fake.err;
-  outcome.reads = fake.read_sizes.size();
+  outcome.reads = fake.ReadSizes().size();
   return outcome;
 }
 
