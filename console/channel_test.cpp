@@ -284,7 +284,8 @@ TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
   EXPECT_EQ(fake.out, "");
   const auto report_lines =
       static_cast<std::size_t>(std::count(fake.err.begin(), fake.err.end(), '\n'));
-  EXPECT_EQ(fake.calls.size(), 1 + report_lines) << "one stdout write, then one for each report line";
+  EXPECT_EQ(fake.calls.size(), 1 + report_lines)
+      << "one stdout write, then one for each report line";
 }
 
 TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {

@@ -42,7 +42,7 @@ class FakePlatform final : public Platform {
   Fault failing;
 
   struct Call {
-    bool read;               // A read, or else a write.
+    bool read;  // A read, or else a write.
     Handle handle;
     std::uint32_t size;      // The bytes asked for or given.
     std::size_t out_before;  // The size of `out` when the call was made.

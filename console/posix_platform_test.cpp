@@ -10,39 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "console/flaky_calls.h"
+
 namespace quorbel::console {
 namespace {
-
-// Real system calls whose first calls fail with a chosen errno.
-class FlakyCalls final : public SystemCalls {
- public:
-  int error = EINTR;
-  int failing_reads = 0;
-  int failing_writes = 0;
-  std::size_t max_write = 1 << 20;  // The most one write takes.
-  int reads = 0, writes = 0, polls = 0;
-
-  ssize_t Read(int fd, void* buffer, std::size_t size) override {
-    ++reads;
-    if (failing_reads > 0) return --failing_reads, Fail();
-    return RealSystemCalls().Read(fd, buffer, size);
-  }
-  ssize_t Write(int fd, const void* data, std::size_t size) override {
-    ++writes;
-    if (failing_writes > 0) return --failing_writes, Fail();
-    return RealSystemCalls().Write(fd, data, std::min(size, max_write));
-  }
-  int Poll(pollfd* fds, nfds_t count, int timeout) override {
-    ++polls;
-    return RealSystemCalls().Poll(fds, count, timeout);
-  }
-
- private:
-  ssize_t Fail() const {
-    errno = error;
-    return -1;
-  }
-};
 
 class Pipe {
  public:

@@ -7,6 +7,9 @@
 
 namespace quorbel::console {
 
+// Whether `err` is exactly one run-time error report for `error`.
+::testing::AssertionResult IsReport(std::string_view err, int error);
+
 // Whether `err` is exactly one run-time error report for `error`, raised by the
 // statement at `line` of the source file named `file`.
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,

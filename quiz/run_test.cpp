@@ -4,38 +4,13 @@
 
 #include <string>
 
-#include "console/fake_platform.h"
-#include "quiz/report.h"
+#include "quiz/program_testing.h"
 #include "tests/transcripts.h"
 
 namespace quorbel::quiz {
 namespace {
 
-using console::FakePlatform;
 using namespace quorbel::transcripts;
-
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-  RunState run;
-};
-
-// A whole program run over `input`: the quiz, then the result report.
-Outcome RunProgram(const std::string& input) {
-  FakePlatform fake({input});
-  console::Channel io(fake);
-  Outcome outcome;
-  try {
-    Run(io, outcome.run);
-    Report(io, outcome.run.SCORE1);
-  } catch (const FakePlatform::Exited& exited) {
-    outcome.status = exited.status;
-  }
-  outcome.out = fake.out;
-  outcome.err = fake.err;
-  return outcome;
-}
 
 TEST(Run, TenRightFirstAnswersGiveThirtyPointsAndNoRetries) {
   const Outcome outcome = RunProgram(RightAnswersFrom(1));

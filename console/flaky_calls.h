@@ -1,0 +1,43 @@
+#ifndef QUORBEL_CONSOLE_FLAKY_CALLS_H_
+#define QUORBEL_CONSOLE_FLAKY_CALLS_H_
+
+#include <cerrno>
+
+#include "console/posix_platform.h"
+
+namespace quorbel::console {
+
+// The real system calls, but the first reads and writes fail with `error`.
+class FlakyCalls final : public SystemCalls {
+ public:
+  int error = EINTR;
+  int failing_reads = 0;
+  int failing_writes = 0;
+  std::size_t max_write = 1 << 20;  // The most one write takes.
+  int reads = 0, writes = 0, polls = 0;
+
+  ssize_t Read(int fd, void* buffer, std::size_t size) override {
+    ++reads;
+    if (failing_reads > 0) return --failing_reads, Fail();
+    return RealSystemCalls().Read(fd, buffer, size);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    ++writes;
+    if (failing_writes > 0) return --failing_writes, Fail();
+    return RealSystemCalls().Write(fd, data, size < max_write ? size : max_write);
+  }
+  int Poll(pollfd* fds, nfds_t count, int timeout) override {
+    ++polls;
+    return RealSystemCalls().Poll(fds, count, timeout);
+  }
+
+ private:
+  ssize_t Fail() const {
+    errno = error;
+    return -1;
+  }
+};
+
+}  // namespace quorbel::console
+
+#endif  // QUORBEL_CONSOLE_FLAKY_CALLS_H_

@@ -1,0 +1,175 @@
+// Makes every read and write of a complete run fail in turn, in every way the
+// platform can fail, and checks that the run stops at once, the one way it should.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/fake_platform.h"
+#include "console/report_matcher.h"
+#include "quiz/program_testing.h"
+
+namespace quorbel::quiz {
+namespace {
+
+using console::FakePlatform;
+using Fault = FakePlatform::Fault;
+
+// Answers that take every path: right at the first, second and third attempt,
+// further attempts, empty and lower-case answers, and the final Enter.
+const std::deque<std::string> kScript = {"A\n", "B\n", "D\n", "a\n", "b\n", "A\n", "x\n", "y\n",
+                                         "z\n", "C\n", "C\n", "\n",  "A\n", "D\n", "B\n", "C\n",
+                                         "D\n", "A\n", "C\n", "D\n", "\n",  "B\n", "\n"};
+
+// The complete run without faults, and every call it made. Each read takes
+// one answer: read number j takes kScript[j].
+struct Reference {
+  Outcome outcome;
+  std::vector<FakePlatform::Call> calls;
+};
+
+const Reference& TheReference() {
+  static const Reference reference = [] {
+    FakePlatform fake(kScript);
+    Outcome outcome = RunProgram(fake);
+    return Reference{std::move(outcome), fake.calls};
+  }();
+  return reference;
+}
+
+// Whether every call after call `k` went to standard error.
+bool OnlyReportAfter(const FakePlatform& fake, std::size_t k) {
+  for (std::size_t i = k + 1; i < fake.calls.size(); ++i) {
+    if (fake.calls[i].handle != FakePlatform::kErr) return false;
+  }
+  return true;
+}
+
+TEST(FaultSweep, ReferenceRunCompletes) {
+  const Reference& reference = TheReference();
+  EXPECT_EQ(reference.outcome.status, 0);
+  EXPECT_EQ(reference.outcome.err, "");
+  EXPECT_EQ(reference.outcome.run.SCORE1, 3 + 2 + 1 + 0 + 3 + 2 + 3 + 3 + 2 + 0);
+  std::size_t reads = 0;
+  for (const auto& call : reference.calls) reads += call.read;
+  EXPECT_EQ(reads, kScript.size());
+}
+
+TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
+  const auto& [reference, calls] = TheReference();
+  const std::string& out = reference.out;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    if (calls[k].read) continue;
+    const std::size_t before = calls[k].out_before;
+    struct Case {
+      Fault fault;
+      bool from_here_on;
+      std::string out;
+    };
+    const Case cases[] = {
+        {{29, 0}, false, out.substr(0, before)},
+        {{112, 0}, false, out.substr(0, before)},
+        {{0, 1}, false, out.substr(0, before + calls[k].size - 1)},
+        {{6, 0}, true, out.substr(0, before)},
+        {{29, 0}, true, out.substr(0, before)},
+    };
+    for (const Case& c : cases) {
+      FakePlatform fake(kScript);
+      if (c.from_here_on) {
+        fake.failing_from = k;
+        fake.failing = c.fault;
+      } else {
+        fake.faults[k] = c.fault;
+      }
+      const Outcome outcome = RunProgram(fake);
+      SCOPED_TRACE("write " + std::to_string(k) + " error " + std::to_string(c.fault.error) +
+                   (c.from_here_on ? " from here on" : ""));
+      EXPECT_EQ(outcome.status, 101);
+      EXPECT_EQ(outcome.out, c.out);
+      EXPECT_TRUE(OnlyReportAfter(fake, k));
+      if (c.from_here_on) {
+        EXPECT_EQ(outcome.err, "");
+      } else {
+        EXPECT_TRUE(console::IsReport(outcome.err, 101));
+      }
+    }
+  }
+}
+
+TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
+  const std::pair<std::uint32_t, int> table[] = {{19, 150}, {24, 155}, {31, 162},  {32, 5},
+                                                 {145, 5},  {183, 5},  {112, 101}, {206, 3},
+                                                 {6, 6},    {1, 1},    {87, 87},   {8, 8}};
+  const auto& [reference, calls] = TheReference();
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    if (!calls[k].read) continue;
+    for (const auto& [error, status] : table) {
+      for (const bool from_here_on : {false, true}) {
+        FakePlatform fake(kScript);
+        if (from_here_on) {
+          fake.failing_from = k;
+          fake.failing = {error};
+        } else {
+          fake.faults[k] = {error};
+        }
+        const Outcome outcome = RunProgram(fake);
+        SCOPED_TRACE("read " + std::to_string(k) + " error " + std::to_string(error) +
+                     (from_here_on ? " from here on" : ""));
+        EXPECT_EQ(outcome.status, status);
+        EXPECT_EQ(outcome.out, reference.out.substr(0, calls[k].out_before));
+        EXPECT_TRUE(OnlyReportAfter(fake, k));
+        if (from_here_on) {
+          EXPECT_EQ(outcome.err, "");
+        } else {
+          EXPECT_TRUE(console::IsReport(outcome.err, status));
+        }
+      }
+    }
+  }
+}
+
+// End of input is no failure: the run goes on exactly as if the input had
+// ended there (or had an end in it, since every later read asks again).
+TEST(FaultSweep, EndOfInputAtEveryReadLetsTheRunGoOn) {
+  const auto& calls = TheReference().calls;
+  std::size_t j = 0;  // The number of the read, and of the answer it takes.
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    if (!calls[k].read) continue;
+    std::deque<std::string> gap = kScript;
+    gap.insert(gap.begin() + static_cast<std::ptrdiff_t>(j), "");
+    const std::deque<std::string> cut(kScript.begin(),
+                                      kScript.begin() + static_cast<std::ptrdiff_t>(j));
+    struct Case {
+      Fault fault;
+      bool from_here_on;
+      std::deque<std::string> same_as;
+    };
+    const Case cases[] = {
+        {{0, 0}, false, gap},
+        {{console::kErrorBrokenPipe, 0}, false, gap},
+        {{0, 0}, true, cut},
+    };
+    for (const Case& c : cases) {
+      FakePlatform fake(kScript);
+      if (c.from_here_on) {
+        fake.failing_from = k;
+        fake.failing = c.fault;
+      } else {
+        fake.faults[k] = c.fault;
+      }
+      const Outcome outcome = RunProgram(fake);
+      FakePlatform same(c.same_as);
+      const Outcome expected = RunProgram(same);
+      SCOPED_TRACE("read " + std::to_string(k) + (c.from_here_on ? " from here on" : ""));
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.out, expected.out);
+      EXPECT_EQ(outcome.run.SCORE1, expected.run.SCORE1);
+    }
+    ++j;
+  }
+}
+
+}  // namespace
+}  // namespace quorbel::quiz
