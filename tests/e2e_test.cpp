@@ -4,12 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/report_matcher.h"
 #include "tests/transcripts.h"
@@ -27,19 +32,30 @@ constexpr auto kDeadline = std::chrono::seconds(30);
 
 const char* const kRunSource = QUORBEL_SOURCE_DIR "/quiz/run.cpp";
 
+constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
 struct Launch {
+  const char* program = QUORBEL_BINARY;
+  std::vector<std::string> args = {};
   std::string input = {};  // Fed through a pipe when `in` is kPipe, then closed.
   int in = kPipe;
   int out = kPipe;
+  int err = kPipe;
   rlim_t address_space = RLIM_INFINITY;
-  bool endless_line = false;  // Feed 'x' without end instead of `input`.
+  bool endless_line = false;       // Feed 'x' without end instead of `input`.
+  bool nonblocking_input = false;  // The input pipe is set O_NONBLOCK.
+  int input_delay_ms = 0;          // The input comes this late.
+  // Once this many bytes of output have come, the test closes its end of the
+  // output pipe, and only then feeds the input.
+  std::size_t close_out_after = kNever;
 };
 
 struct Outcome {
   std::string out;
   std::string err;
   int status = -1;  // The exit status, or -1 when the program did not exit.
-  std::chrono::duration<double> took{};
+  double seconds = 0;
+  double cpu_seconds = 0;
 };
 
 // Puts `fd` on `target` in the child, or closes `target` for kClosed.
@@ -51,9 +67,12 @@ void Place(int fd, int target) {
   }
 }
 
+// Moves a descriptor clear of 0, 1 and 2, which the child is about to fill.
 int Lift(int fd) { return fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 10); }
 
-void Feed(int fd, const Launch& launch) {
+void Feed(int fd, const Launch& launch, std::shared_future<void> output_closed) {
+  if (launch.close_out_after != kNever) output_closed.wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(launch.input_delay_ms));
   if (launch.endless_line) {
     const std::string block(1 << 16, 'x');
     for (std::size_t total = 0; total < (std::size_t{8} << 30); total += block.size()) {
@@ -63,6 +82,11 @@ void Feed(int fd, const Launch& launch) {
     std::string_view rest = launch.input;
     while (!rest.empty()) {
       const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EAGAIN) {
+        pollfd writable{fd, POLLOUT, 0};
+        ::poll(&writable, 1, -1);
+        continue;
+      }
       if (n <= 0) break;
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -70,15 +94,25 @@ void Feed(int fd, const Launch& launch) {
   ::close(fd);
 }
 
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+}
+
+// Runs the program, feeding and collecting its streams, for at most kDeadline.
 Outcome RunQuorbel(const Launch& launch) {
   ::signal(SIGPIPE, SIG_IGN);
-  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   if (launch.in == kPipe && ::pipe2(in, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
   if (launch.out == kPipe && ::pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
-  if (::pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  if (launch.err == kPipe && ::pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  if (launch.nonblocking_input) ::fcntl(in[0], F_SETFL, O_NONBLOCK);
   const int child_in = Lift(launch.in == kPipe ? in[0] : launch.in);
   const int child_out = Lift(launch.out == kPipe ? out[1] : launch.out);
-  const int child_err = Lift(err[1]);
+  const int child_err = Lift(launch.err == kPipe ? err[1] : launch.err);
+
+  std::vector<char*> argv = {const_cast<char*>("quorbel")};
+  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -88,39 +122,55 @@ Outcome RunQuorbel(const Launch& launch) {
     Place(child_err, 2);
     const rlimit limit{launch.address_space, launch.address_space};
     if (launch.address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
-    ::execl(QUORBEL_BINARY, "quorbel", static_cast<char*>(nullptr));
+    ::execv(launch.program, argv.data());
     ::_exit(127);
   }
   for (const int fd : {child_in, child_out, child_err, in[0], out[1], err[1]}) {
     if (fd >= 0) ::close(fd);
   }
+  std::promise<void> output_closed;
   std::thread feeder;
-  if (launch.in == kPipe) feeder = std::thread(Feed, in[1], std::cref(launch));
+  if (launch.in == kPipe) {
+    feeder = std::thread(Feed, in[1], std::cref(launch), output_closed.get_future().share());
+  }
 
   Outcome outcome;
   pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
-  int open_streams = (out[0] >= 0) + 1;
-  if (out[0] < 0) streams[0].fd = -1;
-  while (open_streams > 0 && std::chrono::steady_clock::now() - start < kDeadline) {
+  const auto stop = [&](pollfd& stream) {
+    ::close(stream.fd);
+    stream.fd = -1;
+  };
+  while ((streams[0].fd >= 0 || streams[1].fd >= 0) &&
+         std::chrono::steady_clock::now() - start < kDeadline) {
     if (::poll(streams, 2, 100) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[4096];
-      const ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        ::close(streams[i].fd);
-        streams[i].fd = -1;
-        --open_streams;
+      const std::size_t room = i == 0 && launch.close_out_after != kNever
+                                   ? launch.close_out_after - outcome.out.size()
+                                   : sizeof buffer;
+      const ssize_t n = ::read(streams[i].fd, buffer, std::min(room, sizeof buffer));
+      if (n <= 0) {
+        stop(streams[i]);
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      if (i == 0 && outcome.out.size() == launch.close_out_after) {
+        stop(streams[i]);
+        output_closed.set_value();
       }
     }
   }
-  if (open_streams > 0) ::kill(pid, SIGKILL);
+  if (streams[0].fd >= 0 || streams[1].fd >= 0) ::kill(pid, SIGKILL);
   int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
-  outcome.took = std::chrono::steady_clock::now() - start;
+  rusage usage{};
+  ::wait4(pid, &wait_status, 0, &usage);
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  if (launch.close_out_after != kNever && outcome.out.size() < launch.close_out_after) {
+    output_closed.set_value();
+  }
   if (feeder.joinable()) feeder.join();
   for (const pollfd& stream : streams) {
     if (stream.fd >= 0) ::close(stream.fd);
@@ -150,7 +200,7 @@ TEST(Program, EndedInputRunsToTheReportAtOnce) {
                              std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_LT(outcome.took.count(), 5.0);
+  EXPECT_LT(outcome.seconds, 5.0);
 }
 
 TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
@@ -217,6 +267,42 @@ TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
     EXPECT_EQ(::lseek(file, 0, SEEK_CUR), (needed + 255) / 256 * 256);
     ::close(file);
   }
+}
+
+TEST(Program, InterruptedAndWouldBlockCallsAreRetriedWithoutATrace) {
+  for (const char* error : {"EINTR", "EAGAIN"}) {
+    for (const char* count : {"1", "5", "200"}) {
+      const Outcome outcome = RunQuorbel(
+          {.program = FLAKY_QUORBEL_BINARY, .args = {error, count}, .input = RightAnswersFrom(1)});
+      EXPECT_EQ(outcome.out, AllRight()) << error << " " << count;
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.status, 0);
+    }
+  }
+}
+
+TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
+  const Outcome outcome =
+      RunQuorbel({.input = RightAnswersFrom(1), .nonblocking_input = true, .input_delay_ms = 400});
+  EXPECT_EQ(outcome.out, AllRight());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_GE(outcome.seconds, 0.4);
+  EXPECT_LT(outcome.cpu_seconds, 0.2) << "busy while waiting for input";
+}
+
+TEST(Program, ClosedOutputAndErrorStillExitWith101) {
+  const Outcome outcome =
+      RunQuorbel({.input = RightAnswersFrom(1), .out = kClosed, .err = kClosed});
+  EXPECT_EQ(outcome.status, 101);
+}
+
+TEST(Program, OutputCutOffPartwayStopsAtTheNextLine) {
+  const Outcome outcome =
+      RunQuorbel({.input = RightAnswersFrom(1), .close_out_after = UpToFirstAnswer().size()});
+  EXPECT_EQ(outcome.out, UpToFirstAnswer());
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_TRUE(IsReport(outcome.err, 101, "run.cpp",
+                       LineOf(kRunSource, "if (n < QUESTIONCOUNT) Show(io, run, n);") + 1));
 }
 
 }  // namespace
