@@ -250,9 +250,9 @@ void Channel::WriteReport(std::uint16_t error, const void* after, const Where& w
   Append(error_, "  $");
   Append(error_, Hex(address, hex));
   Append(error_, " line ");
-  Append(error_, number(where.line()));
+  Append(error_, number(where.line));
   Append(error_, " of ");
-  Append(error_, BaseName(where.file_name()));
+  Append(error_, BaseName(where.file));
   FinishLine(error_);
 
   std::uintptr_t frames[64];

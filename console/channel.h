@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -19,26 +18,34 @@ namespace quorbel::console {
 // arguments are left to their defaults.
 class Channel {
  public:
-  using Where = std::source_location;
+  // The statement that called an operation, filled in at the call.
+  struct Where {
+    static constexpr Where Current(const char* file = __builtin_FILE(),
+                                   unsigned line = __builtin_LINE()) {
+      return {file, line};
+    }
+    const char* file;
+    unsigned line;
+  };
 
   // Takes the standard handles; writes nothing.
   explicit Channel(Platform& platform);
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  void WriteText(std::string_view text, Where where = Where::current());
-  void WriteNumber(std::int64_t number, Where where = Where::current());
-  void WriteChar(char c, Where where = Where::current());
+  void WriteText(std::string_view text, Where where = Where::Current());
+  void WriteNumber(std::int64_t number, Where where = Where::Current());
+  void WriteChar(char c, Where where = Where::Current());
   // Appends CR LF and writes the line out in one write call.
-  void EndLine(Where where = Where::current());
-  void WriteLine(std::string_view text, Where where = Where::current());
-  void WriteEmptyLine(Where where = Where::current());
+  void EndLine(Where where = Where::Current());
+  void WriteLine(std::string_view text, Where where = Where::Current());
+  void WriteEmptyLine(Where where = Where::Current());
 
   // The next input line without its line end (LF, CR or CR LF), bytes as typed.
   // At end of input, or from a byte 26 on, it returns the bytes gathered so far.
-  std::string ReadLine(Where where = Where::current());
+  std::string ReadLine(Where where = Where::Current());
   // Reads and discards input up to and including the next line end.
-  void SkipLine(Where where = Where::current());
+  void SkipLine(Where where = Where::Current());
   // Whether the latest read or skip ended at end of input or at a byte 26
   // rather than at a line end.
   bool InputEnded() const { return input_ended_; }
