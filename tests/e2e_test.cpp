@@ -232,6 +232,9 @@ TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
 }
 
 TEST(Program, AnswerTooLongForMemoryStopsWith203) {
+#ifdef QUORBEL_SANITIZE
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
   const Outcome outcome = RunQuorbel({.address_space = rlim_t{96} << 20, .endless_line = true});
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 203);
