@@ -1,22 +1,52 @@
 #include "console/report_matcher.h"
 
 #include <fstream>
-#include <regex>
 #include <string>
+#include <vector>
 
 namespace quorbel::console {
 
 namespace {
 
+bool IsHexAddress(std::string_view text) {
+  return text.size() == 16 && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+bool IsNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Takes `prefix` off the front of `text`, if it is there.
+bool Take(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
 // The address in a report of the right form, or nothing.
-std::string ReportAddress(const std::string& text) {
-  static const std::regex kForm(
-      "Runtime error [0-9]+ at \\$([0-9A-F]{16})\r\n"
-      "  \\$\\1 line [0-9]+ of [^\r\n]+\r\n"
-      "(  \\$[0-9A-F]{16}\r\n){1,9}"
-      "\r\n");
-  std::smatch match;
-  return std::regex_match(text, match, kForm) ? match[1].str() : "";
+std::string ReportAddress(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos;) {
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 2);
+  }
+  if (!text.empty() || lines.size() < 4 || lines.size() > 12 || !lines.back().empty()) return "";
+  std::string_view first = lines[0], second = lines[1];
+  if (!Take(first, "Runtime error ")) return "";
+  const std::size_t at = first.find(" at $");
+  if (at == std::string_view::npos || !IsNumber(first.substr(0, at))) return "";
+  const std::string_view address = first.substr(at + 5);
+  if (!IsHexAddress(address)) return "";
+  if (!Take(second, "  $") || !Take(second, address) || !Take(second, " line ")) return "";
+  const std::size_t of = second.find(" of ");
+  if (of == std::string_view::npos || !IsNumber(second.substr(0, of)) || second.size() == of + 4) {
+    return "";
+  }
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    std::string_view caller = lines[i];
+    if (!Take(caller, "  $") || !IsHexAddress(caller)) return "";
+  }
+  return std::string(address);
 }
 
 ::testing::AssertionResult Begins(const std::string& text, const std::string& head) {
