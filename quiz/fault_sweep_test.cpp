@@ -38,6 +38,17 @@ const Reference& TheReference() {
   return reference;
 }
 
+// The program over kScript with `fault` at call `k`, or at every call from `k` on.
+Outcome RunWithFault(std::size_t k, Fault fault, bool from_here_on, FakePlatform& fake) {
+  if (from_here_on) {
+    fake.failing_from = k;
+    fake.failing = fault;
+  } else {
+    fake.faults[k] = fault;
+  }
+  return RunProgram(fake);
+}
+
 // Whether every call after call `k` went to standard error.
 bool OnlyReportAfter(const FakePlatform& fake, std::size_t k) {
   for (std::size_t i = k + 1; i < fake.calls.size(); ++i) {
@@ -76,13 +87,7 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
-      if (c.from_here_on) {
-        fake.failing_from = k;
-        fake.failing = c.fault;
-      } else {
-        fake.faults[k] = c.fault;
-      }
-      const Outcome outcome = RunProgram(fake);
+      const Outcome outcome = RunWithFault(k, c.fault, c.from_here_on, fake);
       SCOPED_TRACE("write " + std::to_string(k) + " error " + std::to_string(c.fault.error) +
                    (c.from_here_on ? " from here on" : ""));
       EXPECT_EQ(outcome.status, 101);
@@ -107,13 +112,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
     for (const auto& [error, status] : table) {
       for (const bool from_here_on : {false, true}) {
         FakePlatform fake(kScript);
-        if (from_here_on) {
-          fake.failing_from = k;
-          fake.failing = {error};
-        } else {
-          fake.faults[k] = {error};
-        }
-        const Outcome outcome = RunProgram(fake);
+        const Outcome outcome = RunWithFault(k, {error}, from_here_on, fake);
         SCOPED_TRACE("read " + std::to_string(k) + " error " + std::to_string(error) +
                      (from_here_on ? " from here on" : ""));
         EXPECT_EQ(outcome.status, status);
@@ -152,13 +151,7 @@ TEST(FaultSweep, EndOfInputAtEveryReadLetsTheRunGoOn) {
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
-      if (c.from_here_on) {
-        fake.failing_from = k;
-        fake.failing = c.fault;
-      } else {
-        fake.faults[k] = c.fault;
-      }
-      const Outcome outcome = RunProgram(fake);
+      const Outcome outcome = RunWithFault(k, c.fault, c.from_here_on, fake);
       FakePlatform same(c.same_as);
       const Outcome expected = RunProgram(same);
       SCOPED_TRACE("read " + std::to_string(k) + (c.from_here_on ? " from here on" : ""));
