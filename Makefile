@@ -8,7 +8,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: all run test test-sanitize build clean
+PREFIX ?= /usr/local
+
+.PHONY: all run test test-sanitize build install package clean
 
 all: build
 
@@ -28,6 +30,16 @@ test: build
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	$(MAKE) test BUILD=$(SANITIZE_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DQUORBEL_SANITIZE=ON"
+
+# Installs into PREFIX; no root needed for a prefix of your own.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD), checked by installing it into a scratch root.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	tests/package_test.sh $(BUILD)
+	if command -v lintian >/dev/null; then lintian --fail-on error $(BUILD)/quorbel_*.deb; fi
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
