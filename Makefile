@@ -58,3 +58,19 @@ fuzz:
 	  $(FUZZ_BUILD)/fuzz/$${target}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	    -print_final_stats=1 $(FUZZ_BUILD)/found/$$target fuzz/corpus/$$target; \
 	done
+
+# Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
+WINDOWS_BUILD ?= build-windows
+export WINEDEBUG ?= -all
+
+.PHONY: windows test-windows
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(CMAKE_FLAGS)
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
+
+test-windows: $(WINDOWS_BUILD)/CMakeCache.txt build
+	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure
+	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -34,8 +35,15 @@ const char* const kRunSource = QUORBEL_SOURCE_DIR "/quiz/run.cpp";
 
 constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
+// The program under test: the built one, or QUORBEL_PROGRAM when that is set
+// (a wrapper that runs the Windows build under wine, say).
+const char* Program() {
+  const char* program = std::getenv("QUORBEL_PROGRAM");
+  return program != nullptr && *program != '\0' ? program : QUORBEL_BINARY;
+}
+
 struct Launch {
-  const char* program = QUORBEL_BINARY;
+  const char* program = Program();
   std::vector<std::string> args = {};
   std::string input = {};  // Fed through a pipe when `in` is kPipe, then closed.
   int in = kPipe;

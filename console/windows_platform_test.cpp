@@ -1,0 +1,91 @@
+#include "console/windows_platform.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace quorbel::console {
+namespace {
+
+Handle Of(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_TRUE(::CreatePipe(&read_, &write_, nullptr, 0)); }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  Handle read_end() const { return Of(read_); }
+  Handle write_end() const { return Of(write_); }
+  void CloseRead() { Close(read_); }
+  void CloseWrite() { Close(write_); }
+
+ private:
+  static void Close(HANDLE& handle) {
+    if (handle != nullptr) ::CloseHandle(handle);
+    handle = nullptr;
+  }
+  HANDLE read_ = nullptr;
+  HANDLE write_ = nullptr;
+};
+
+TEST(WindowsPlatform, StandardHandlesAreTheConsoleApis) {
+  WindowsPlatform platform;
+  EXPECT_EQ(platform.StdHandle(kStdInput), Of(::GetStdHandle(STD_INPUT_HANDLE)));
+  EXPECT_EQ(platform.StdHandle(kStdOutput), Of(::GetStdHandle(STD_OUTPUT_HANDLE)));
+  EXPECT_EQ(platform.StdHandle(kStdError), Of(::GetStdHandle(STD_ERROR_HANDLE)));
+}
+
+TEST(WindowsPlatform, ReadsWhatWasWrittenAndABrokenPipeEndsInput) {
+  Pipe pipe;
+  WindowsPlatform platform;
+  std::uint32_t count = 0;
+  ASSERT_TRUE(platform.Write(pipe.write_end(), "A\r\n", 3, &count));
+  EXPECT_EQ(count, 3u);
+  char buffer[256];
+  ASSERT_TRUE(platform.Read(pipe.read_end(), buffer, sizeof buffer, &count));
+  EXPECT_EQ(std::string(buffer, count), "A\r\n");
+  pipe.CloseWrite();
+  EXPECT_FALSE(platform.Read(pipe.read_end(), buffer, sizeof buffer, &count));
+  EXPECT_EQ(platform.LastError(), kErrorBrokenPipe);
+}
+
+TEST(WindowsPlatform, WriteWithoutAReaderFails) {
+  Pipe pipe;
+  pipe.CloseRead();
+  WindowsPlatform platform;
+  std::uint32_t written = 0;
+  EXPECT_FALSE(platform.Write(pipe.write_end(), "x", 1, &written));
+  EXPECT_NE(platform.LastError(), 0u);
+}
+
+TEST(WindowsPlatform, InvalidHandleFailsWithError6) {
+  WindowsPlatform platform;
+  char buffer[4];
+  std::uint32_t count = 0;
+  EXPECT_FALSE(platform.Read(Of(INVALID_HANDLE_VALUE), buffer, sizeof buffer, &count));
+  EXPECT_EQ(platform.LastError(), 6u);
+}
+
+TEST(WindowsPlatform, APipeIsNoConsole) {
+  Pipe pipe;
+  WindowsPlatform platform;
+  EXPECT_FALSE(platform.IsConsole(pipe.write_end()));
+}
+
+TEST(WindowsPlatform, ReencodesBetweenCodePages) {
+  WindowsPlatform platform;
+  std::string text = "\x81" "ber";  // "über" in code page 850.
+  ASSERT_TRUE(platform.Reencode(850, 1252, text));
+  EXPECT_EQ(text, "\xfc" "ber");
+  ASSERT_TRUE(platform.Reencode(1252, 65001, text));
+  EXPECT_EQ(text, "\xc3\xbc" "ber");
+  std::string ascii = "A";
+  ASSERT_TRUE(platform.Reencode(437, 1252, ascii));
+  EXPECT_EQ(ascii, "A");
+}
+
+}  // namespace
+}  // namespace quorbel::console
