@@ -71,6 +71,7 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
 test-windows: $(WINDOWS_BUILD)/CMakeCache.txt build
+	wine cmd /c exit >/dev/null 2>&1 || true  # The first start sets up wine.
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test

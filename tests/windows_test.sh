@@ -11,7 +11,7 @@ file "$exe" | grep -q 'PE32+ executable (console) x86-64' || { file "$exe"; exit
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}' | sort | tr '\n' ' ')
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "needs other DLLs: $dlls"; exit 1; }
 
-# The first start of wine sets up its prefix and talks about it; do that now.
+# The first start of wine sets up its prefix and talks about it; not in a test.
 wine cmd /c exit >/dev/null 2>&1 || true
 
 wrapper=$(mktemp)
