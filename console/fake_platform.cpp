@@ -52,11 +52,14 @@ bool FakePlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::ui
     return false;
   }
   if (input.empty()) return true;
-  std::string& chunk = input.front();
-  *count = static_cast<std::uint32_t>(std::min<std::size_t>(size, chunk.size()));
-  chunk.copy(buffer, *count);
-  chunk.erase(0, *count);
-  if (chunk.empty()) input.pop_front();
+  const std::string& chunk = input.front();
+  *count = static_cast<std::uint32_t>(std::min<std::size_t>(size, chunk.size() - taken_));
+  chunk.copy(buffer, *count, taken_);
+  taken_ += *count;
+  if (taken_ == chunk.size()) {
+    input.pop_front();
+    taken_ = 0;
+  }
   return true;
 }
 

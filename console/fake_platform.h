@@ -83,6 +83,7 @@ class FakePlatform final : public Platform {
   const Fault* Log(bool read, Handle handle, std::uint32_t size);
 
   std::uint32_t last_error_ = 0;
+  std::size_t taken_ = 0;  // How much of the front chunk has been read.
 };
 
 }  // namespace quorbel::console
