@@ -1,12 +1,17 @@
 #include "console/channel.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "console/stack_trace.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The address the current function returns to: in a channel operation, the
 // code just after the caller's call, which is where its check happens.
@@ -71,6 +76,37 @@ std::string_view Hex(std::uintptr_t address, char* digits) {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
 
+// The first LF, CR or byte 26 in [begin, end), or end. Where the processor
+// can, it looks 16 bytes at a time, and past those skips 64 at a time that hold
+// no byte below 27, as text rarely does.
+const char* FindLineEnd(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrl_z = _mm_set1_epi8('\x1a');
+  const __m128i above_26 = _mm_set1_epi8(27);
+  const auto all_above_26 = [&](const char* at) {
+    const __m128i least = _mm_min_epu8(_mm_min_epu8(load(at), load(at + 16)),
+                                       _mm_min_epu8(load(at + 32), load(at + 48)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, above_26), least)) == 0xFFFF;
+  };
+  while (end - begin >= 16) {
+    const __m128i bytes = load(begin);
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                     _mm_cmpeq_epi8(bytes, ctrl_z));
+    if (const int found = _mm_movemask_epi8(ends)) {
+      return begin + std::countr_zero(static_cast<unsigned>(found));
+    }
+    for (begin += 16; end - begin >= 64 && all_above_26(begin);) begin += 64;
+  }
+#endif
+  return std::find_if(begin, end, IsLineEnd);
+}
+
 }  // namespace
 
 Channel::Channel(Platform& platform)
@@ -83,6 +119,24 @@ Channel::Channel(Platform& platform)
   // The first unwind may set the unwinder up; do that while memory is plentiful.
   std::uintptr_t frame;
   CaptureReturnAddresses(&frame, 1);
+}
+
+inline void Channel::Append(OutStream& stream, std::string_view bytes) {
+  if (pending_ != 0 || bytes.size() > kBufferSize - stream.used)
+    return AppendInParts(stream, bytes);
+  std::memcpy(stream.bytes + stream.used, bytes.data(), bytes.size());
+  stream.used += bytes.size();
+}
+
+void Channel::AppendInParts(OutStream& stream, std::string_view bytes) {
+  while (pending_ == 0) {
+    const std::size_t n = std::min(bytes.size(), kBufferSize - stream.used);
+    std::memcpy(stream.bytes + stream.used, bytes.data(), n);
+    stream.used += n;
+    bytes.remove_prefix(n);
+    if (bytes.empty()) return;
+    Flush(stream);
+  }
 }
 
 [[gnu::noinline]] void Channel::WriteText(std::string_view text, Where where) {
@@ -118,12 +172,13 @@ Channel::Channel(Platform& platform)
   Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
-[[gnu::noinline]] std::string Channel::ReadLine(Where where) {
-  std::string line;
+[[gnu::noinline]] ByteString Channel::ReadLine(Where where) {
+  ByteString line;
   try {
     Gather(&line);
     if (!line.empty() && input_code_page_ != ansi_code_page_) {
-      platform_.Reencode(input_code_page_, ansi_code_page_, line);
+      std::string text(line.view());
+      if (platform_.Reencode(input_code_page_, ansi_code_page_, text)) line = ByteString(text);
     }
   } catch (const std::bad_alloc&) {
     pending_ = kOutOfMemory;
@@ -143,17 +198,6 @@ void Channel::End() {
   pending_ = 0;
   Flush(error_);
   Exit(0);
-}
-
-void Channel::Append(OutStream& stream, std::string_view bytes) {
-  while (pending_ == 0) {
-    const std::size_t n = std::min(bytes.size(), kBufferSize - stream.used);
-    std::memcpy(stream.bytes + stream.used, bytes.data(), n);
-    stream.used += n;
-    bytes.remove_prefix(n);
-    if (bytes.empty()) return;
-    Flush(stream);
-  }
 }
 
 void Channel::FinishLine(OutStream& stream) {
@@ -186,7 +230,7 @@ bool Channel::Refill() {
   return count > 0;
 }
 
-void Channel::Gather(std::string* line) {
+void Channel::Gather(ByteString* line) {
   input_ended_ = false;
   while (pending_ == 0) {
     if (in_pos_ == in_end_ && !Refill()) {
@@ -195,8 +239,8 @@ void Channel::Gather(std::string* line) {
     }
     const char* begin = in_bytes_ + in_pos_;
     const char* end = in_bytes_ + in_end_;
-    const char* stop = std::find_if(begin, end, IsLineEnd);
-    if (line != nullptr) line->append(begin, stop);
+    const char* stop = FindLineEnd(begin, end);
+    if (line != nullptr) line->Append({begin, static_cast<std::size_t>(stop - begin)});
     in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
     if (stop == end) continue;
     const char terminator = *stop;

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "console/byte_string.h"
 #include "console/platform.h"
 
 namespace quorbel::console {
@@ -43,7 +43,7 @@ class Channel {
 
   // The next input line without its line end (LF, CR or CR LF), bytes as typed.
   // At end of input, or from a byte 26 on, it returns the bytes gathered so far.
-  std::string ReadLine(Where where = Where::Current());
+  ByteString ReadLine(Where where = Where::Current());
   // Reads and discards input up to and including the next line end.
   void SkipLine(Where where = Where::Current());
   // Whether the latest read or skip ended at end of input or at a byte 26
@@ -64,12 +64,14 @@ class Channel {
   };
 
   void Append(OutStream& stream, std::string_view bytes);
+  // Appends what does not fit, writing the buffer out each time it is full.
+  void AppendInParts(OutStream& stream, std::string_view bytes);
   // Writes the buffered bytes out in one write call.
   void Flush(OutStream& stream);
   void FinishLine(OutStream& stream);
   bool Refill();
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
-  void Gather(std::string* line);
+  void Gather(ByteString* line);
   void Check(const void* after, const Where& where);
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);

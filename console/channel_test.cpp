@@ -21,7 +21,7 @@ using Chunks = std::deque<std::string>;
 std::vector<std::string> ReadLines(Channel& io, int count, std::vector<bool>* ended = nullptr) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
-    lines.push_back(io.ReadLine());
+    lines.emplace_back(io.ReadLine());
     if (ended != nullptr) ended->push_back(io.InputEnded());
   }
   return lines;

@@ -1,14 +1,21 @@
-// Runs in a binary of its own: it replaces the global operator new.
+// Runs in a binary of its own: it replaces malloc, as glibc allows a program to.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
 #include <string>
 
 #include "console/channel.h"
 #include "console/fake_platform.h"
 #include "console/report_matcher.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
 
 namespace {
 
@@ -18,18 +25,25 @@ std::atomic<bool> starving{false};
 std::atomic<bool> exhausted{false};
 constexpr std::size_t kLimit = 8192;
 
+bool Refused(std::size_t size) {
+  if (!starving || (!exhausted && size < kLimit)) return false;
+  exhausted = true;
+  errno = ENOMEM;
+  return true;
+}
+
 }  // namespace
 
-void* operator new(std::size_t size) {
-  if (starving && (exhausted || size >= kLimit)) {
-    exhausted = true;
-    throw std::bad_alloc();
-  }
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
+extern "C" {
+void* malloc(std::size_t size) { return Refused(size) ? nullptr : __libc_malloc(size); }
+void* calloc(std::size_t count, std::size_t size) {
+  return Refused(count * size) ? nullptr : __libc_calloc(count, size);
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void* realloc(void* block, std::size_t size) {
+  return Refused(size) ? nullptr : __libc_realloc(block, size);
+}
+void free(void* block) { __libc_free(block); }
+}
 
 namespace quorbel::console {
 namespace {

@@ -77,11 +77,17 @@ TEST(WindowsPlatform, APipeIsNoConsole) {
 
 TEST(WindowsPlatform, ReencodesBetweenCodePages) {
   WindowsPlatform platform;
-  std::string text = "\x81" "ber";  // "über" in code page 850.
+  std::string text =
+      "\x81"
+      "ber";  // "über" in code page 850.
   ASSERT_TRUE(platform.Reencode(850, 1252, text));
-  EXPECT_EQ(text, "\xfc" "ber");
+  EXPECT_EQ(text,
+            "\xfc"
+            "ber");
   ASSERT_TRUE(platform.Reencode(1252, 65001, text));
-  EXPECT_EQ(text, "\xc3\xbc" "ber");
+  EXPECT_EQ(text,
+            "\xc3\xbc"
+            "ber");
   std::string ascii = "A";
   ASSERT_TRUE(platform.Reencode(437, 1252, ascii));
   EXPECT_EQ(ascii, "A");

@@ -17,7 +17,7 @@ void Show(console::Channel& io, RunState& run, int n) {
 
 // Asks again until the key is typed. False when input ended first.
 bool Judge(console::Channel& io, RunState& run, int n) {
-  const std::string& key = run.ANSWER[n];
+  const console::ByteString& key = run.ANSWER[n];
   if (run.ATTEMPT1[n] == key) {
     run.SCORE1 += 3;
     return true;
@@ -36,7 +36,7 @@ bool Judge(console::Channel& io, RunState& run, int n) {
   }
   for (;;) {
     io.WriteLine("try again");
-    std::string& answer = run.THERESONLY4ANSWERS[n];
+    console::ByteString& answer = run.THERESONLY4ANSWERS[n];
     answer = io.ReadLine();
     if (answer == key) return true;
     if (answer.empty() && io.InputEnded()) return false;

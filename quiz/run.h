@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "console/channel.h"
 #include "quiz/question_bank.h"
@@ -23,14 +22,14 @@ class Slots {
 
 // Everything a run keeps: counters, and every answer typed, by question number.
 struct RunState {
-  std::int32_t COUNTER = 0;                  // The question being asked; 0 before the first.
-  std::int32_t SCORE1 = 0;                   // Points so far: 3, 2 or 1 for a right first,
-                                             // second or third answer.
-  Slots<std::string, QUESTIONCOUNT> ANSWER;  // The key of each question shown.
-  Slots<std::string, QUESTIONCOUNT> ATTEMPT1;
-  Slots<std::string, QUESTIONCOUNT> ATTEMPT2;
-  Slots<std::string, QUESTIONCOUNT> ATTEMPT3;
-  Slots<std::string, 100> THERESONLY4ANSWERS;  // The latest answer after the third.
+  std::int32_t COUNTER = 0;  // The question being asked; 0 before the first.
+  std::int32_t SCORE1 = 0;   // Points so far: 3, 2 or 1 for a right first,
+                             // second or third answer.
+  Slots<console::ByteString, QUESTIONCOUNT> ANSWER;  // The key of each question shown.
+  Slots<console::ByteString, QUESTIONCOUNT> ATTEMPT1;
+  Slots<console::ByteString, QUESTIONCOUNT> ATTEMPT2;
+  Slots<console::ByteString, QUESTIONCOUNT> ATTEMPT3;
+  Slots<console::ByteString, 100> THERESONLY4ANSWERS;  // The latest answer after the third.
 };
 
 // Writes the banner and asks the ten questions in order, each until its key is

@@ -1,0 +1,32 @@
+#include "console/byte_string.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+namespace quorbel::console {
+
+ByteString& ByteString::operator=(const ByteString& other) {
+  if (this != &other) {
+    size_ = 0;
+    Append(other.view());
+  }
+  return *this;
+}
+
+void ByteString::Grow(std::size_t more) {
+  if (more > SIZE_MAX / 2 - size_) throw std::bad_alloc();
+  const std::size_t capacity = std::max(size_ + more, 2 * capacity_);
+  void* grown = IsInline() ? std::malloc(capacity) : std::realloc(data_, capacity);
+  if (grown == nullptr) throw std::bad_alloc();
+  if (IsInline()) std::memcpy(grown, inline_, size_);
+  data_ = static_cast<char*>(grown);
+  capacity_ = capacity;
+}
+
+std::ostream& operator<<(std::ostream& out, const ByteString& bytes) { return out << bytes.view(); }
+
+}  // namespace quorbel::console

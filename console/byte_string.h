@@ -1,0 +1,80 @@
+#ifndef QUORBEL_CONSOLE_BYTE_STRING_H_
+#define QUORBEL_CONSOLE_BYTE_STRING_H_
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <iosfwd>
+#include <string_view>
+
+namespace quorbel::console {
+
+// A sequence of bytes of any length, empty by default. Short ones live inside
+// it; long ones grow with realloc, which moves big blocks without copying, so
+// a line of any length is stored once.
+class ByteString {
+ public:
+  ByteString() = default;
+  ByteString(std::string_view bytes) { Append(bytes); }  // NOLINT: converts like std::string.
+  ByteString(const ByteString& other) : ByteString(other.view()) {}
+  ByteString(ByteString&& other) noexcept { Take(other); }
+  ByteString& operator=(const ByteString& other);
+  ByteString& operator=(ByteString&& other) noexcept {
+    if (this != &other) {
+      Release();
+      Take(other);
+    }
+    return *this;
+  }
+  ~ByteString() { Release(); }
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data_, size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT: reads like std::string.
+
+  // Throws std::bad_alloc when memory runs out, leaving the bytes as they were.
+  void Append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) Grow(bytes.size());
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+  friend bool operator==(const ByteString& a, const ByteString& b) { return a.view() == b.view(); }
+  friend bool operator==(const ByteString& a, std::string_view b) { return a.view() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const ByteString& bytes);
+
+ private:
+  static constexpr std::size_t kInline = 16;
+
+  bool IsInline() const { return data_ == inline_; }
+  // Makes room for `more` bytes after the ones held.
+  void Grow(std::size_t more);
+  void Release() noexcept {
+    if (!IsInline()) std::free(data_);
+  }
+  void Take(ByteString& other) noexcept {
+    size_ = other.size_;
+    if (other.IsInline()) {
+      data_ = inline_;
+      capacity_ = kInline;
+      std::memcpy(inline_, other.inline_, kInline);  // All of it: a fixed size copies fastest.
+    } else {
+      data_ = other.data_;
+      capacity_ = other.capacity_;
+    }
+    other.data_ = other.inline_;
+    other.size_ = 0;
+    other.capacity_ = kInline;
+  }
+
+  char* data_ = inline_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = kInline;
+  char inline_[kInline] = {};
+};
+
+}  // namespace quorbel::console
+
+#endif  // QUORBEL_CONSOLE_BYTE_STRING_H_
