@@ -75,3 +75,13 @@ test-windows: $(WINDOWS_BUILD)/CMakeCache.txt build
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
+
+# The channel's speed over the fake, then the program against its floor.
+BENCH_BUILD ?= build-bench
+
+.PHONY: bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
+	$(BENCH_BUILD)/bench/channel_bench
+	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Times the built quiz against a floor that makes the same system calls and
+nothing else, in turn, several times, and prints the median time ratio and the
+peak memory of each.
+
+Usage: compare.py QUORBEL FLOOR [--runs N] [--scaling]
+"""
+import argparse
+import os
+import resource
+import statistics
+import subprocess
+import tempfile
+import time
+
+RIGHT = ["A", "D", "A", "C", "C", "A", "D", "B", "D", "B"]
+MIB = 1 << 20
+
+
+def answers_with_long_line(path, length):
+    """One line of `length` bytes as the first answer, then the right answers."""
+    with open(path, "wb") as f:
+        block = b"x" * MIB
+        for _ in range(length // MIB):
+            f.write(block)
+        f.write(b"x" * (length % MIB))
+        f.write(("\n" + "\n".join(RIGHT) + "\n\n").encode())
+
+
+def answers_with_flood(path, count):
+    """Three wrong answers, `count` more in the further attempts, then the right ones."""
+    with open(path, "wb") as f:
+        f.write(b"B\n" * (3 + count))
+        f.write(("\n".join(RIGHT) + "\n\n").encode())
+
+
+# Both programs run on one processor, the same one, so that they compare.
+CPU = max(os.sched_getaffinity(0))
+
+
+def run(command, stdin_path):
+    """Seconds taken and peak resident memory in bytes of one run."""
+    with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdin=stdin, stdout=devnull,
+                                   preexec_fn=lambda: os.sched_setaffinity(0, {CPU}))
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{command[0]} exited with {status}")
+    return seconds, usage.ru_maxrss * 1024
+
+
+def compare(name, quorbel, floor, stdin_path, runs):
+    times = {"quorbel": [], "floor": []}
+    peaks = {"quorbel": 0, "floor": 0}
+    for _ in range(runs):
+        for who, command in (("quorbel", quorbel), ("floor", floor)):
+            seconds, peak = run(command, stdin_path)
+            times[who].append(seconds)
+            peaks[who] = max(peaks[who], peak)
+    quiz, base = statistics.median(times["quorbel"]), statistics.median(times["floor"])
+    size = os.path.getsize(stdin_path)
+    print(f"{name}: {quiz * 1000:.1f} ms against the floor's {base * 1000:.1f} ms: "
+          f"ratio {quiz / base:.2f}; peak memory {peaks['quorbel'] / MIB:.1f} MiB "
+          f"for {size / MIB:.1f} MiB of input ({peaks['quorbel'] / size:.2f} times)")
+    return quiz
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("quorbel")
+    parser.add_argument("floor")
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--scaling", action="store_true", help="also 16, 64 and 256 MiB lines")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "answers")
+        answers_with_long_line(path, 64 * MIB)
+        compare("64 MiB answer line", [args.quorbel], [args.floor], path, args.runs)
+        answers_with_flood(path, 300_000)
+        compare("300,000 wrong answers", [args.quorbel], [args.floor, "flood"], path, args.runs)
+        if args.scaling:
+            per_mib = []
+            for mib in (16, 64, 256):
+                answers_with_long_line(path, mib * MIB)
+                seconds = compare(f"{mib} MiB answer line", [args.quorbel], [args.floor], path,
+                                  args.runs)
+                per_mib.append(seconds / mib)
+            spread = max(per_mib) / min(per_mib) - 1
+            print(f"time per MiB from 16 to 256 MiB varies by {spread * 100:.0f} %")
+
+
+if __name__ == "__main__":
+    main()
