@@ -122,8 +122,10 @@ Channel::Channel(Platform& platform)
 }
 
 inline void Channel::Append(OutStream& stream, std::string_view bytes) {
-  if (pending_ != 0 || bytes.size() > kBufferSize - stream.used)
-    return AppendInParts(stream, bytes);
+  if (pending_ != 0 || bytes.size() > kBufferSize - stream.used) {
+    AppendInParts(stream, bytes);
+    return;
+  }
   std::memcpy(stream.bytes + stream.used, bytes.data(), bytes.size());
   stream.used += bytes.size();
 }
@@ -193,6 +195,7 @@ void Channel::AppendInParts(OutStream& stream, std::string_view bytes) {
 }
 
 void Channel::End() {
+  // A failure now is ignored; the error stream gets its chance all the same.
   pending_ = 0;
   Flush(output_);
   pending_ = 0;

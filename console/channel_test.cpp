@@ -106,6 +106,19 @@ TEST(ChannelRead, ReturnsLinesOfAnyLengthWhole) {
   }
 }
 
+TEST(ChannelRead, FindsTheLineEndAtEveryOffsetPastControlBytes) {
+  for (std::size_t length = 0; length < 300; ++length) {
+    std::string line(length, 'x');
+    for (std::size_t i = 3; i < length; i += 37) line[i] = static_cast<char>(1 + i % 9);
+    for (const char* end : {"\n", "\r", "\r\n", "\x1a"}) {
+      FakePlatform fake({line + end + "next\n"});
+      Channel io(fake);
+      EXPECT_EQ(io.ReadLine(), line) << length;
+      EXPECT_EQ(io.ReadLine(), std::string_view(end) == "\x1a" ? "" : "next") << length;
+    }
+  }
+}
+
 TEST(ChannelRead, KeepsBlanksTabsAndControlBytes) {
   FakePlatform fake({" A \n\tB\x01\x7f\x1b[\n\x80\xff\n"});
   Channel io(fake);
