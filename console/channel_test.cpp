@@ -110,11 +110,13 @@ TEST(ChannelRead, FindsTheLineEndAtEveryOffsetPastControlBytes) {
   for (std::size_t length = 0; length < 300; ++length) {
     std::string line(length, 'x');
     for (std::size_t i = 3; i < length; i += 37) line[i] = static_cast<char>(1 + i % 9);
+    // Plenty after the line end, so that it falls inside a full buffer.
+    const std::string next(300, 'n');
     for (const char* end : {"\n", "\r", "\r\n", "\x1a"}) {
-      FakePlatform fake({line + end + "next\n"});
+      FakePlatform fake({line + end + next + "\n"});
       Channel io(fake);
       EXPECT_EQ(io.ReadLine(), line) << length;
-      EXPECT_EQ(io.ReadLine(), std::string_view(end) == "\x1a" ? "" : "next") << length;
+      EXPECT_EQ(io.ReadLine(), std::string_view(end) == "\x1a" ? "" : next) << length;
     }
   }
 }
