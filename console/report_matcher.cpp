@@ -49,33 +49,40 @@ std::string ReportAddress(std::string_view text) {
   return std::string(address);
 }
 
-::testing::AssertionResult Begins(const std::string& text, const std::string& head) {
-  if (text.compare(0, head.size(), head) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "report begins " << ::testing::PrintToString(text.substr(0, head.size()))
-         << ", expected " << ::testing::PrintToString(head);
-}
-
-}  // namespace
-
-::testing::AssertionResult IsReport(std::string_view err, int error) {
+// Whether `err` is a report of the right form whose head, given its address,
+// is `head(address)`.
+template <typename Head>
+::testing::AssertionResult IsReportWithHead(std::string_view err, Head head) {
   const std::string text(err);
   const std::string address = ReportAddress(text);
   if (address.empty()) {
     return ::testing::AssertionFailure()
            << "not a run-time error report: " << ::testing::PrintToString(text);
   }
-  return Begins(text, "Runtime error " + std::to_string(error) + " at $" + address + "\r\n");
+  const std::string expected = head(address);
+  if (text.compare(0, expected.size(), expected) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "report begins " << ::testing::PrintToString(text.substr(0, expected.size()))
+         << ", expected " << ::testing::PrintToString(expected);
+}
+
+std::string FirstLine(int error, const std::string& address) {
+  return "Runtime error " + std::to_string(error) + " at $" + address + "\r\n";
+}
+
+}  // namespace
+
+::testing::AssertionResult IsReport(std::string_view err, int error) {
+  return IsReportWithHead(err,
+                          [&](const std::string& address) { return FirstLine(error, address); });
 }
 
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
                                     int line) {
-  if (auto form = IsReport(err, error); !form) return form;
-  const std::string text(err);
-  const std::string address = ReportAddress(text);
-  return Begins(text, "Runtime error " + std::to_string(error) + " at $" + address + "\r\n  $" +
-                          address + " line " + std::to_string(line) + " of " + std::string(file) +
-                          "\r\n");
+  return IsReportWithHead(err, [&](const std::string& address) {
+    return FirstLine(error, address) + "  $" + address + " line " + std::to_string(line) + " of " +
+           std::string(file) + "\r\n";
+  });
 }
 
 int LineOf(const char* path, std::string_view text) {
