@@ -1,5 +1,5 @@
 #include "console/channel.h"
-#include "console/platform.h"
+#include "console/platform/platform.h"
 #include "quiz/report.h"
 #include "quiz/run.h"
 

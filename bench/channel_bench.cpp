@@ -5,10 +5,12 @@
 #include <string>
 
 #include "console/channel.h"
-#include "console/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace quorbel::console {
 namespace {
+
+using testing::FakePlatform;
 
 // One line of state.range(0) bytes.
 void LongLine(benchmark::State& state) {

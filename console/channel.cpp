@@ -1,17 +1,14 @@
 #include "console/channel.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "console/error_report.h"
+#include "console/line_end.h"
 #include "console/stack_trace.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The address the current function returns to: in a channel operation, the
 // code just after the caller's call, which is where its check happens.
@@ -22,27 +19,7 @@ namespace {
 
 constexpr std::uint16_t kWriteFailed = 101;
 constexpr std::uint16_t kOutOfMemory = 203;
-constexpr std::size_t kMaxCallerLines = 9;
 constexpr std::string_view kLineEnd = "\r\n";
-
-// The pending I/O result for a failed read's error number; 0 for end of input.
-std::uint16_t ReadFailure(std::uint32_t error) {
-  if (error >= 19 && error <= 31) return static_cast<std::uint16_t>(error + 131);
-  switch (error) {
-    case 32:
-    case 145:
-    case 183:
-      return 5;
-    case 112:
-      return 101;
-    case 206:
-      return 3;
-    case kErrorBrokenPipe:
-      return 0;
-    default:
-      return static_cast<std::uint16_t>(error);
-  }
-}
 
 // Console code pages whose writes may count characters instead of bytes.
 bool CountsCharacters(std::uint32_t code_page) {
@@ -57,54 +34,6 @@ bool CountsCharacters(std::uint32_t code_page) {
     default:
       return false;
   }
-}
-
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// `address` as 16 upper-case hexadecimal digits; `digits` must hold 16.
-std::string_view Hex(std::uintptr_t address, char* digits) {
-  constexpr int kDigits = 16;
-  for (int i = kDigits - 1; i >= 0; --i) {
-    digits[i] = "0123456789ABCDEF"[address & 0xF];
-    address >>= 4;
-  }
-  return {digits, kDigits};
-}
-
-bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
-
-// The first LF, CR or byte 26 in [begin, end), or end. Where the processor
-// can, it looks 16 bytes at a time, and past those skips 64 at a time that hold
-// no byte below 27, as text rarely does.
-const char* FindLineEnd(const char* begin, const char* end) {
-#if defined(__SSE2__)
-  const auto load = [](const char* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  };
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i ctrl_z = _mm_set1_epi8('\x1a');
-  const __m128i above_26 = _mm_set1_epi8(27);
-  const auto all_above_26 = [&](const char* at) {
-    const __m128i least = _mm_min_epu8(_mm_min_epu8(load(at), load(at + 16)),
-                                       _mm_min_epu8(load(at + 32), load(at + 48)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, above_26), least)) == 0xFFFF;
-  };
-  while (end - begin >= 16) {
-    const __m128i bytes = load(begin);
-    const __m128i ends =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
-                     _mm_cmpeq_epi8(bytes, ctrl_z));
-    if (const int found = _mm_movemask_epi8(ends)) {
-      return begin + std::countr_zero(static_cast<unsigned>(found));
-    }
-    for (begin += 16; end - begin >= 64 && all_above_26(begin);) begin += 64;
-  }
-#endif
-  return std::find_if(begin, end, IsLineEnd);
 }
 
 }  // namespace
@@ -247,7 +176,7 @@ void Channel::Gather(ByteString* line) {
     in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
     if (stop == end) continue;
     const char terminator = *stop;
-    if (terminator == '\x1a') {  // Never consumed: every later read stops here too.
+    if (terminator == kCtrlZ) {  // Never consumed: every later read stops here too.
       input_ended_ = true;
       return;
     }
@@ -280,39 +209,17 @@ void Channel::Exit(int status) {
 
 // Nothing here allocates: the report must get out when memory is exhausted.
 void Channel::WriteReport(std::uint16_t error, const void* after, const Where& where) {
-  char digits[24];
-  const auto number = [&digits](std::uint64_t value) {
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
-  };
-  char hex[16];
   const auto address = reinterpret_cast<std::uintptr_t>(after);
-
-  Append(error_, "Runtime error ");
-  Append(error_, number(error));
-  Append(error_, " at $");
-  Append(error_, Hex(address, hex));
+  ReportLine text;
+  Append(error_, text.Head(error, address));
   FinishLine(error_);
-
-  Append(error_, "  $");
-  Append(error_, Hex(address, hex));
-  Append(error_, " line ");
-  Append(error_, number(where.line));
-  Append(error_, " of ");
-  Append(error_, BaseName(where.file));
+  Append(error_, text.Failing(address, where.line, where.file));
   FinishLine(error_);
-
   std::uintptr_t frames[64];
   const std::size_t count = CaptureReturnAddresses(frames, std::size(frames));
-  std::uintptr_t* const end = frames + count;
-  std::uintptr_t* const failing = std::find(frames, end, address);
-  if (failing != end) {
-    const std::uintptr_t* last = std::min(end, failing + 1 + kMaxCallerLines);
-    for (const std::uintptr_t* caller = failing + 1; caller < last; ++caller) {
-      Append(error_, "  $");
-      Append(error_, Hex(*caller, hex));
-      FinishLine(error_);
-    }
+  for (const std::uintptr_t caller : CallerFrames({frames, count}, address)) {
+    Append(error_, text.Caller(caller));
+    FinishLine(error_);
   }
   FinishLine(error_);
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/byte_string.h"
-#include "console/platform.h"
+#include "console/platform/platform.h"
 
 namespace quorbel::console {
 

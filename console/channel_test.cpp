@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_platform.h"
-#include "console/report_matcher.h"
+#include "testing/fake_platform.h"
+#include "testing/report_matcher.h"
 
 namespace quorbel::console {
 namespace {
+
+using testing::FakePlatform;
+using testing::IsReport;
 
 using Chunks = std::deque<std::string>;
 

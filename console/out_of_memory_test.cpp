@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/channel.h"
-#include "console/fake_platform.h"
-#include "console/report_matcher.h"
+#include "testing/fake_platform.h"
+#include "testing/report_matcher.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -47,6 +47,9 @@ void free(void* block) { __libc_free(block); }
 
 namespace quorbel::console {
 namespace {
+
+using testing::FakePlatform;
+using testing::IsReport;
 
 TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
   FakePlatform fake({std::string(8 * kLimit, 'x') + "\n"});

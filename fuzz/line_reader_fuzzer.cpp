@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/channel.h"
-#include "console/fake_platform.h"
+#include "testing/fake_platform.h"
 #include "fuzz/chunks.h"
 
 namespace {
@@ -28,7 +28,7 @@ Lines Expected(std::string text) {
 }
 
 Lines Read(std::deque<std::string> chunks) {
-  quorbel::console::FakePlatform fake(std::move(chunks));
+  quorbel::testing::FakePlatform fake(std::move(chunks));
   quorbel::console::Channel io(fake);
   Lines lines;
   do {

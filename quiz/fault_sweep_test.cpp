@@ -6,14 +6,16 @@
 #include <deque>
 #include <string>
 
-#include "console/fake_platform.h"
-#include "console/report_matcher.h"
-#include "quiz/program_testing.h"
+#include "testing/fake_platform.h"
+#include "testing/report_matcher.h"
+#include "testing/program.h"
 
 namespace quorbel::quiz {
 namespace {
 
-using console::FakePlatform;
+using testing::FakePlatform;
+using testing::Outcome;
+using testing::RunProgram;
 using Fault = FakePlatform::Fault;
 
 // Answers that take every path: right at the first, second and third attempt,
@@ -96,7 +98,7 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       if (c.from_here_on) {
         EXPECT_EQ(outcome.err, "");
       } else {
-        EXPECT_TRUE(console::IsReport(outcome.err, 101));
+        EXPECT_TRUE(testing::IsReport(outcome.err, 101));
       }
     }
   }
@@ -121,7 +123,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
         if (from_here_on) {
           EXPECT_EQ(outcome.err, "");
         } else {
-          EXPECT_TRUE(console::IsReport(outcome.err, status));
+          EXPECT_TRUE(testing::IsReport(outcome.err, status));
         }
       }
     }

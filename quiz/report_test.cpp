@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "console/fake_platform.h"
-#include "console/report_matcher.h"
-#include "tests/transcripts.h"
+#include "testing/fake_platform.h"
+#include "testing/report_matcher.h"
+#include "testing/transcripts.h"
 
 namespace quorbel::quiz {
 namespace {
 
-using console::FakePlatform;
+using testing::FakePlatform;
 
 struct Outcome {
   std::string out;
@@ -51,7 +51,7 @@ TEST(Report, ScoreLineAndPercentage) {
 TEST(Report, EveryScoreRoundsToTheNearestWholePercent) {
   for (int points = 0; points <= MAXSCORE; ++points) {
     EXPECT_EQ(ReportOver(points, {"\n"}).out,
-              transcripts::ScoreLines(points, (20 * points + 3) / 6));
+              testing::transcripts::ScoreLines(points, (20 * points + 3) / 6));
   }
 }
 
@@ -72,19 +72,19 @@ TEST(Report, FailuresStopWithTheirNumbers) {
   const Outcome first = ReportOver(30, {"\n"}, {{0, {29}}});
   EXPECT_EQ(first.status, 101);
   EXPECT_EQ(first.out, "");
-  EXPECT_TRUE(console::IsReport(first.err, 101, "report.cpp",
-                                console::LineOf(source, "io.WriteLine(\"your score: \")")));
+  EXPECT_TRUE(testing::IsReport(first.err, 101, "report.cpp",
+                                testing::LineOf(source, "io.WriteLine(\"your score: \")")));
 
   const Outcome second = ReportOver(30, {"\n"}, {{1, {0, 1}}});
   EXPECT_EQ(second.status, 101);
   EXPECT_TRUE(
-      console::IsReport(second.err, 101, "report.cpp", console::LineOf(source, "io.EndLine()")));
+      testing::IsReport(second.err, 101, "report.cpp", testing::LineOf(source, "io.EndLine()")));
 
   const Outcome wait = ReportOver(30, {"\n"}, {{2, {6}}});
   EXPECT_EQ(wait.status, 6);
-  EXPECT_EQ(wait.out, transcripts::ScoreLines(30, 100));
+  EXPECT_EQ(wait.out, testing::transcripts::ScoreLines(30, 100));
   EXPECT_TRUE(
-      console::IsReport(wait.err, 6, "report.cpp", console::LineOf(source, "io.SkipLine()")));
+      testing::IsReport(wait.err, 6, "report.cpp", testing::LineOf(source, "io.SkipLine()")));
 }
 
 }  // namespace

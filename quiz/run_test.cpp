@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "quiz/program_testing.h"
-#include "tests/transcripts.h"
+#include "testing/program.h"
+#include "testing/transcripts.h"
 
 namespace quorbel::quiz {
 namespace {
 
-using namespace quorbel::transcripts;
+using namespace testing::transcripts;
+using testing::Outcome;
+using testing::RunProgram;
 
 TEST(Run, TenRightFirstAnswersGiveThirtyPointsAndNoRetries) {
   const Outcome outcome = RunProgram(RightAnswersFrom(1));

@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "console/report_matcher.h"
-#include "tests/transcripts.h"
+#include "testing/report_matcher.h"
+#include "testing/transcripts.h"
 
 namespace quorbel {
 namespace {
 
-using namespace transcripts;
-using console::IsReport;
-using console::LineOf;
+using namespace testing::transcripts;
+using testing::IsReport;
+using testing::LineOf;
 
 constexpr int kPipe = -1;    // The test feeds or reads the stream through a pipe.
 constexpr int kClosed = -2;  // The program starts with the stream closed.

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "console/channel.h"
-#include "console/flaky_calls.h"
-#include "console/posix_platform.h"
+#include "testing/flaky_calls.h"
+#include "console/platform/posix_platform.h"
 #include "quiz/report.h"
 #include "quiz/run.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  quorbel::console::FlakyCalls calls;
+  quorbel::testing::FlakyCalls calls;
   calls.error = std::string_view(argv[1]) == "EAGAIN" ? EAGAIN : EINTR;
   calls.failing_reads = calls.failing_writes = std::atoi(argv[2]);
   calls.max_write = 7;

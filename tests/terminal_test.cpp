@@ -11,12 +11,12 @@
 #include <string_view>
 #include <thread>
 
-#include "tests/transcripts.h"
+#include "testing/transcripts.h"
 
 namespace quorbel {
 namespace {
 
-using namespace transcripts;
+using namespace testing::transcripts;
 
 // What a terminal shows for `text`: its lines, without carriage returns.
 std::string Shown(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "console/posix_platform.h"
+#include "console/platform/posix_platform.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-#ifndef QUORBEL_CONSOLE_FAKE_PLATFORM_H_
-#define QUORBEL_CONSOLE_FAKE_PLATFORM_H_
+#ifndef QUORBEL_TESTING_FAKE_PLATFORM_H_
+#define QUORBEL_TESTING_FAKE_PLATFORM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "console/platform.h"
+#include "console/platform/platform.h"
 
-namespace quorbel::console {
+namespace quorbel::testing {
 
 // An in-memory platform for tests: scripted input, captured output, and faults
 // given as plain data. Exit throws Exited, so a test sees how a run ended.
-class FakePlatform final : public Platform {
+class FakePlatform final : public console::Platform {
  public:
-  static constexpr Handle kIn = 10, kOut = 11, kErr = 12;
+  static constexpr console::Handle kIn = 10, kOut = 11, kErr = 12;
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
   // What one call does instead of its normal work.
@@ -43,7 +43,7 @@ class FakePlatform final : public Platform {
 
   struct Call {
     bool read;  // A read, or else a write.
-    Handle handle;
+    console::Handle handle;
     std::uint32_t size;      // The bytes asked for or given.
     std::size_t out_before;  // The size of `out` when the call was made.
   };
@@ -54,9 +54,9 @@ class FakePlatform final : public Platform {
   std::string err;                      // Every byte written to standard error.
 
   bool console = false;
-  std::uint32_t output_code_page = kCodePageUtf8;
-  std::uint32_t input_code_page = kCodePageUtf8;
-  std::uint32_t ansi_code_page = kCodePageUtf8;
+  std::uint32_t output_code_page = console::kCodePageUtf8;
+  std::uint32_t input_code_page = console::kCodePageUtf8;
+  std::uint32_t ansi_code_page = console::kCodePageUtf8;
   // Re-encoding replaces each listed byte with its text, and fails on an
   // unlisted byte above 0x7F.
   std::map<char, std::string> reencoding;
@@ -67,11 +67,11 @@ class FakePlatform final : public Platform {
   // The size asked of each read, in order.
   std::vector<std::uint32_t> ReadSizes() const;
 
-  Handle StdHandle(int which) override;
-  bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
+  console::Handle StdHandle(int which) override;
+  bool Read(console::Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
+  bool Write(console::Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
-  bool IsConsole(Handle handle) override { return console && handle != kIn; }
+  bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
   std::uint32_t ConsoleOutputCodePage() override { return output_code_page; }
   std::uint32_t ConsoleInputCodePage() override { return input_code_page; }
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }
@@ -80,12 +80,12 @@ class FakePlatform final : public Platform {
 
  private:
   // Logs the call being made and returns its fault, if any.
-  const Fault* Log(bool read, Handle handle, std::uint32_t size);
+  const Fault* Log(bool read, console::Handle handle, std::uint32_t size);
 
   std::uint32_t last_error_ = 0;
   std::size_t taken_ = 0;  // How much of the front chunk has been read.
 };
 
-}  // namespace quorbel::console
+}  // namespace quorbel::testing
 
-#endif  // QUORBEL_CONSOLE_FAKE_PLATFORM_H_
+#endif  // QUORBEL_TESTING_FAKE_PLATFORM_H_

@@ -1,4 +1,4 @@
-#include "console/posix_platform.h"
+#include "console/platform/posix_platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "console/flaky_calls.h"
+#include "testing/flaky_calls.h"
 
 namespace quorbel::console {
 namespace {
+
+using testing::FlakyCalls;
 
 class Pipe {
  public:

@@ -1,14 +1,14 @@
-#ifndef QUORBEL_CONSOLE_FLAKY_CALLS_H_
-#define QUORBEL_CONSOLE_FLAKY_CALLS_H_
+#ifndef QUORBEL_TESTING_FLAKY_CALLS_H_
+#define QUORBEL_TESTING_FLAKY_CALLS_H_
 
 #include <cerrno>
 
-#include "console/posix_platform.h"
+#include "console/platform/posix_platform.h"
 
-namespace quorbel::console {
+namespace quorbel::testing {
 
 // The real system calls, but the first reads and writes fail with `error`.
-class FlakyCalls final : public SystemCalls {
+class FlakyCalls final : public console::SystemCalls {
  public:
   int error = EINTR;
   int failing_reads = 0;
@@ -19,16 +19,16 @@ class FlakyCalls final : public SystemCalls {
   ssize_t Read(int fd, void* buffer, std::size_t size) override {
     ++reads;
     if (failing_reads > 0) return --failing_reads, Fail();
-    return RealSystemCalls().Read(fd, buffer, size);
+    return console::RealSystemCalls().Read(fd, buffer, size);
   }
   ssize_t Write(int fd, const void* data, std::size_t size) override {
     ++writes;
     if (failing_writes > 0) return --failing_writes, Fail();
-    return RealSystemCalls().Write(fd, data, size < max_write ? size : max_write);
+    return console::RealSystemCalls().Write(fd, data, size < max_write ? size : max_write);
   }
   int Poll(pollfd* fds, nfds_t count, int timeout) override {
     ++polls;
-    return RealSystemCalls().Poll(fds, count, timeout);
+    return console::RealSystemCalls().Poll(fds, count, timeout);
   }
 
  private:
@@ -38,6 +38,6 @@ class FlakyCalls final : public SystemCalls {
   }
 };
 
-}  // namespace quorbel::console
+}  // namespace quorbel::testing
 
-#endif  // QUORBEL_CONSOLE_FLAKY_CALLS_H_
+#endif  // QUORBEL_TESTING_FLAKY_CALLS_H_

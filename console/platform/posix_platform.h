@@ -1,5 +1,5 @@
-#ifndef QUORBEL_CONSOLE_POSIX_PLATFORM_H_
-#define QUORBEL_CONSOLE_POSIX_PLATFORM_H_
+#ifndef QUORBEL_CONSOLE_PLATFORM_POSIX_PLATFORM_H_
+#define QUORBEL_CONSOLE_PLATFORM_POSIX_PLATFORM_H_
 
 #include <poll.h>
 #include <sys/types.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/platform.h"
+#include "console/platform/platform.h"
 
 namespace quorbel::console {
 
@@ -58,4 +58,4 @@ class PosixPlatform final : public Platform {
 
 }  // namespace quorbel::console
 
-#endif  // QUORBEL_CONSOLE_POSIX_PLATFORM_H_
+#endif  // QUORBEL_CONSOLE_PLATFORM_POSIX_PLATFORM_H_

@@ -1,10 +1,10 @@
-#include "console/report_matcher.h"
+#include "testing/report_matcher.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-namespace quorbel::console {
+namespace quorbel::testing {
 
 namespace {
 
@@ -94,4 +94,4 @@ int LineOf(const char* path, std::string_view text) {
   return 0;
 }
 
-}  // namespace quorbel::console
+}  // namespace quorbel::testing

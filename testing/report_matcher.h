@@ -1,11 +1,11 @@
-#ifndef QUORBEL_CONSOLE_REPORT_MATCHER_H_
-#define QUORBEL_CONSOLE_REPORT_MATCHER_H_
+#ifndef QUORBEL_TESTING_REPORT_MATCHER_H_
+#define QUORBEL_TESTING_REPORT_MATCHER_H_
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-namespace quorbel::console {
+namespace quorbel::testing {
 
 // Whether `err` is exactly one run-time error report for `error`.
 ::testing::AssertionResult IsReport(std::string_view err, int error);
@@ -18,6 +18,6 @@ namespace quorbel::console {
 // The number of the first line of `path` that contains `text`, or 0.
 int LineOf(const char* path, std::string_view text);
 
-}  // namespace quorbel::console
+}  // namespace quorbel::testing
 
-#endif  // QUORBEL_CONSOLE_REPORT_MATCHER_H_
+#endif  // QUORBEL_TESTING_REPORT_MATCHER_H_

@@ -1,5 +1,5 @@
-#ifndef QUORBEL_CONSOLE_PLATFORM_H_
-#define QUORBEL_CONSOLE_PLATFORM_H_
+#ifndef QUORBEL_CONSOLE_PLATFORM_PLATFORM_H_
+#define QUORBEL_CONSOLE_PLATFORM_PLATFORM_H_
 
 #include <cstdint>
 #include <string>
@@ -60,4 +60,4 @@ Platform& SystemPlatform();
 
 }  // namespace quorbel::console
 
-#endif  // QUORBEL_CONSOLE_PLATFORM_H_
+#endif  // QUORBEL_CONSOLE_PLATFORM_PLATFORM_H_

@@ -1,4 +1,4 @@
-#include "console/windows_platform.h"
+#include "console/platform/windows_platform.h"
 
 #include <windows.h>
 

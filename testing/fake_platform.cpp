@@ -1,8 +1,8 @@
-#include "console/fake_platform.h"
+#include "testing/fake_platform.h"
 
 #include <algorithm>
 
-namespace quorbel::console {
+namespace quorbel::testing {
 
 std::vector<std::string> FakePlatform::OutWrites() const {
   std::vector<std::string> writes;
@@ -14,11 +14,11 @@ std::vector<std::string> FakePlatform::OutWrites() const {
   return writes;
 }
 
-Handle FakePlatform::StdHandle(int which) {
+console::Handle FakePlatform::StdHandle(int which) {
   switch (which) {
-    case kStdInput:
+    case console::kStdInput:
       return kIn;
-    case kStdOutput:
+    case console::kStdOutput:
       return kOut;
     default:
       return kErr;
@@ -33,7 +33,7 @@ std::vector<std::uint32_t> FakePlatform::ReadSizes() const {
   return sizes;
 }
 
-const FakePlatform::Fault* FakePlatform::Log(bool read, Handle handle, std::uint32_t size) {
+const FakePlatform::Fault* FakePlatform::Log(bool read, console::Handle handle, std::uint32_t size) {
   const std::size_t number = calls.size();
   calls.push_back({read, handle, size, out.size()});
   if (number >= failing_from) return &failing;
@@ -41,7 +41,7 @@ const FakePlatform::Fault* FakePlatform::Log(bool read, Handle handle, std::uint
   return fault == faults.end() ? nullptr : &fault->second;
 }
 
-bool FakePlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
+bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
   *count = 0;
   if (const Fault* fault = Log(true, handle, size)) {
     last_error_ = fault->error;
@@ -63,7 +63,7 @@ bool FakePlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::ui
   return true;
 }
 
-bool FakePlatform::Write(Handle handle, const char* data, std::uint32_t size,
+bool FakePlatform::Write(console::Handle handle, const char* data, std::uint32_t size,
                          std::uint32_t* written) {
   *written = size;
   if (const Fault* fault = Log(false, handle, size)) {
@@ -100,4 +100,4 @@ bool FakePlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& t
   return true;
 }
 
-}  // namespace quorbel::console
+}  // namespace quorbel::testing

@@ -1,12 +1,12 @@
-#ifndef QUORBEL_TESTS_TRANSCRIPTS_H_
-#define QUORBEL_TESTS_TRANSCRIPTS_H_
+#ifndef QUORBEL_TESTING_TRANSCRIPTS_H_
+#define QUORBEL_TESTING_TRANSCRIPTS_H_
 
 #include <array>
 #include <string>
 #include <string_view>
 
 // The quiz's own output, byte for byte, in pieces that tests put together.
-namespace quorbel::transcripts {
+namespace quorbel::testing::transcripts {
 
 inline constexpr std::string_view kBanner =
     "Quorbel\r\n\r\nremember to type letters in all caps\r\n\r\n";
@@ -74,6 +74,6 @@ inline std::string RightAnswersFrom(int from) {
   return lines + '\n';
 }
 
-}  // namespace quorbel::transcripts
+}  // namespace quorbel::testing::transcripts
 
-#endif  // QUORBEL_TESTS_TRANSCRIPTS_H_
+#endif  // QUORBEL_TESTING_TRANSCRIPTS_H_

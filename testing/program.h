@@ -1,30 +1,30 @@
-#ifndef QUORBEL_QUIZ_PROGRAM_TESTING_H_
-#define QUORBEL_QUIZ_PROGRAM_TESTING_H_
+#ifndef QUORBEL_TESTING_PROGRAM_H_
+#define QUORBEL_TESTING_PROGRAM_H_
 
 #include <string>
 
 #include "console/channel.h"
-#include "console/fake_platform.h"
+#include "testing/fake_platform.h"
 #include "quiz/report.h"
 #include "quiz/run.h"
 
-namespace quorbel::quiz {
+namespace quorbel::testing {
 
 struct Outcome {
   std::string out;
   std::string err;
   int status = -1;  // -1 when the run did not end the process.
-  RunState run;
+  quiz::RunState run;
 };
 
 // The whole program, quiz and result report, over `fake`.
-inline Outcome RunProgram(console::FakePlatform& fake) {
+inline Outcome RunProgram(FakePlatform& fake) {
   console::Channel io(fake);
   Outcome outcome;
   try {
-    Run(io, outcome.run);
-    Report(io, outcome.run.SCORE1);
-  } catch (const console::FakePlatform::Exited& exited) {
+    quiz::Run(io, outcome.run);
+    quiz::Report(io, outcome.run.SCORE1);
+  } catch (const FakePlatform::Exited& exited) {
     outcome.status = exited.status;
   }
   outcome.out = fake.out;
@@ -33,10 +33,10 @@ inline Outcome RunProgram(console::FakePlatform& fake) {
 }
 
 inline Outcome RunProgram(const std::string& input) {
-  console::FakePlatform fake({input});
+  FakePlatform fake({input});
   return RunProgram(fake);
 }
 
-}  // namespace quorbel::quiz
+}  // namespace quorbel::testing
 
-#endif  // QUORBEL_QUIZ_PROGRAM_TESTING_H_
+#endif  // QUORBEL_TESTING_PROGRAM_H_

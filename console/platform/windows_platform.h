@@ -1,10 +1,10 @@
-#ifndef QUORBEL_CONSOLE_WINDOWS_PLATFORM_H_
-#define QUORBEL_CONSOLE_WINDOWS_PLATFORM_H_
+#ifndef QUORBEL_CONSOLE_PLATFORM_WINDOWS_PLATFORM_H_
+#define QUORBEL_CONSOLE_PLATFORM_WINDOWS_PLATFORM_H_
 
 #include <cstdint>
 #include <string>
 
-#include "console/platform.h"
+#include "console/platform/platform.h"
 
 namespace quorbel::console {
 
@@ -29,4 +29,4 @@ class WindowsPlatform final : public Platform {
 
 }  // namespace quorbel::console
 
-#endif  // QUORBEL_CONSOLE_WINDOWS_PLATFORM_H_
+#endif  // QUORBEL_CONSOLE_PLATFORM_WINDOWS_PLATFORM_H_

@@ -1,0 +1,90 @@
+#include "console/error_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "console/platform/platform.h"
+
+namespace quorbel::console {
+
+std::uint16_t ReadFailure(std::uint32_t error) {
+  if (error >= 19 && error <= 31) return static_cast<std::uint16_t>(error + 131);
+  switch (error) {
+    case 32:
+    case 145:
+    case 183:
+      return 5;
+    case 112:
+      return 101;
+    case 206:
+      return 3;
+    case kErrorBrokenPipe:
+      return 0;
+    default:
+      return static_cast<std::uint16_t>(error);
+  }
+}
+
+std::span<const std::uintptr_t> CallerFrames(std::span<const std::uintptr_t> frames,
+                                             std::uintptr_t failing) {
+  const auto found = std::find(frames.begin(), frames.end(), failing);
+  if (found == frames.end()) return {};
+  const auto first = found + 1;
+  const auto count = std::min<std::size_t>(kMaxCallerLines, frames.end() - first);
+  return {first, count};
+}
+
+std::string_view ReportLine::Head(std::uint16_t error, std::uintptr_t address) {
+  used_ = 0;
+  Add("Runtime error ");
+  AddNumber(error);
+  Add(" at $");
+  AddAddress(address);
+  return Line();
+}
+
+std::string_view ReportLine::Failing(std::uintptr_t address, unsigned line,
+                                      std::string_view file) {
+  const std::size_t slash = file.find_last_of("/\\");
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  used_ = 0;
+  Add("  $");
+  AddAddress(address);
+  Add(" line ");
+  AddNumber(line);
+  Add(" of ");
+  Add(file);
+  return Line();
+}
+
+std::string_view ReportLine::Caller(std::uintptr_t address) {
+  used_ = 0;
+  Add("  $");
+  AddAddress(address);
+  return Line();
+}
+
+void ReportLine::Add(std::string_view text) {
+  const std::size_t n = std::min(text.size(), kCapacity - used_);
+  std::memcpy(bytes_ + used_, text.data(), n);
+  used_ += n;
+}
+
+void ReportLine::AddNumber(std::uint64_t number) {
+  char digits[20];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  Add({digits, static_cast<std::size_t>(result.ptr - digits)});
+}
+
+void ReportLine::AddAddress(std::uintptr_t address) {
+  constexpr int kDigits = 16;
+  char digits[kDigits];
+  for (int i = kDigits - 1; i >= 0; --i) {
+    digits[i] = "0123456789ABCDEF"[address & 0xF];
+    address >>= 4;
+  }
+  Add({digits, kDigits});
+}
+
+}  // namespace quorbel::console
