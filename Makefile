@@ -64,7 +64,7 @@ install: build
 
 # A Debian package in $(BUILD), checked by installing it into a scratch root.
 package:
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),-DCMAKE_INSTALL_BINDIR=games)
 	cmake --build $(BUILD) --parallel $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 	tests/package_test.sh $(BUILD)
