@@ -31,7 +31,7 @@ need_tests = @f=$(1)/quorbel-tests.txt; grep -qx ON $$f || \
   { cmake $(1) >/dev/null 2>&1; grep -qx ON $$f; } || \
   { echo "make $@ needs GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
 
-# Every build tree the Makefile makes; a block that adds a tree adds it here too.
+# Every build tree the Makefile makes: a block that adds one names it FOO_BUILD and adds it here.
 BUILD_TREES = $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(BENCH_BUILD)
 
 build:
