@@ -1,48 +1,96 @@
-# The two commands a newcomer needs: `make run` and `make test`.
+# The two commands a newcomer needs: `make run` and `make test`; `make help` lists the rest.
 BUILD ?= build
 CMAKE_FLAGS ?=
-ifeq ($(WERROR),1)
-  CMAKE_FLAGS += -DQUORBEL_WERROR=ON
-endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 SANITIZE_BUILD ?= build-sanitize
 
 PREFIX ?= /usr/local
 
-.PHONY: all run test test-sanitize build install package clean
+.PHONY: all run test test-sanitize build install package clean help
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+# Configuring: every build tree is made by $(call configure,DIR,EXTRA_FLAGS), which configures
+# DIR afresh unless it is complete and was made by the same cmake command line, kept in
+# DIR/.configure-args. A failed configure leaves no record, so the next one starts over.
+WERROR_FLAGS = $(if $(filter 1,$(WERROR)),-DQUORBEL_WERROR=ON)
+cmake_args = $(strip -S . -B $(1) -G Ninja $(2) $(WERROR_FLAGS) $(CMAKE_FLAGS))
+shell_quote = '$(subst ','\'',$(1))'
+configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2))); \
+  if [ ! -f $(1)/build.ninja ] || [ ! -f $(1)/CMakeCache.txt ] || \
+     [ "cmake $$args" != "$$(cat $(1)/.configure-args 2>/dev/null)" ]; then \
+    rm -f $(1)/.configure-args; \
+    echo "cmake --fresh $$args"; \
+    eval "cmake --fresh $$args"; \
+    echo "cmake $$args" >$(1)/.configure-args; \
+  fi
+# $(call need_tests,DIR): stops with one line when DIR has no tests, after looking once more
+# for a GoogleTest installed since DIR was configured.
+need_tests = @f=$(1)/quorbel-tests.txt; grep -qx ON $$f || \
+  { cmake $(1) >/dev/null 2>&1; grep -qx ON $$f; } || \
+  { echo "make $@ needs GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
 
-build: $(BUILD)/CMakeCache.txt
+# Every build tree the Makefile makes: a block that adds one names it FOO_BUILD and adds it here.
+BUILD_TREES = $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(BENCH_BUILD)
+
+build:
+	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS)
 
-run: $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
+# Builds only the program; what cmake and ninja say goes to standard error.
+run:
+	$(call configure,$(BUILD)) >&2
+	@cmake --build $(BUILD) --parallel $(JOBS) --target quorbel >&2
 	@$(BUILD)/app/quorbel
 
-test: build
+test:
+	$(call configure,$(BUILD))
+	$(call need_tests,$(BUILD))
+	cmake --build $(BUILD) --parallel $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(MAKE) test BUILD=$(SANITIZE_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DQUORBEL_SANITIZE=ON"
+	$(call configure,$(SANITIZE_BUILD),-DQUORBEL_SANITIZE=ON)
+	$(call need_tests,$(SANITIZE_BUILD))
+	cmake --build $(SANITIZE_BUILD) --parallel $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
 
-# Installs into PREFIX; no root needed for a prefix of your own.
+# Installs into PREFIX: the program in bin/, its page in share/man/man6; no root needed for a
+# prefix of your own.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package in $(BUILD), checked by installing it into a scratch root.
-package: build
+package:
+	$(call configure,$(BUILD),-DCMAKE_INSTALL_BINDIR=games)
+	cmake --build $(BUILD) --parallel $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 	tests/package_test.sh $(BUILD)
 	if command -v lintian >/dev/null; then lintian --fail-on error $(BUILD)/quorbel_*.deb; fi
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD_TREES)
+
+# Each target on one line: what it does and the Debian packages it needs.
+help:
+	@echo 'make TARGET: what it does, and the Debian packages it needs (+ adds to those of run):'
+	@printf '  %-17s%-31s%s\n' run 'build the quiz and start it' 'cmake ninja-build g++ make'
+	@printf '  %-17s%-31s%s\n' test 'build and run the test suite' '+ libgtest-dev'
+	@printf '  %-17s%-31s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run'
+	@printf '  %-17s%-31s%s\n' package 'build and check the .deb' '+ dpkg-dev file man-db lintian devscripts'
+	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64 wine wine64 zip'
+	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip'
+	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 zip'
+	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
+	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
+	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
+	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
+	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
+	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy'
+	@printf '  %-17s%-31s%s\n' clean 'remove every build tree' 'nothing'
+	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR.'
 
 # Each fuzz target for FUZZ_SECONDS, from the committed corpus; a crash fails.
 FUZZ_SECONDS ?= 60
@@ -51,7 +99,7 @@ FUZZ_TARGETS = line_reader quiz
 
 .PHONY: fuzz
 fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON $(CMAKE_FLAGS)
+	$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 	set -e; for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/found/$$target; \
@@ -64,13 +112,14 @@ WINDOWS_BUILD ?= build-windows
 export WINEDEBUG ?= -all
 
 .PHONY: windows test-windows
-$(WINDOWS_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(CMAKE_FLAGS)
-
-windows: $(WINDOWS_BUILD)/CMakeCache.txt
+windows:
+	$(call configure,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
-test-windows: $(WINDOWS_BUILD)/CMakeCache.txt build
+test-windows: build
+	$(call need_tests,$(BUILD))
+	$(call configure,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
+	$(call need_tests,$(WINDOWS_BUILD))
 	wine cmd /c exit >/dev/null 2>&1 || true  # The first start sets up wine.
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
@@ -81,7 +130,7 @@ BENCH_BUILD ?= build-bench
 
 .PHONY: bench
 bench:
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON $(CMAKE_FLAGS)
+	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
