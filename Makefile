@@ -35,12 +35,6 @@ test-sanitize:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package in $(BUILD), checked by installing it into a scratch root.
-package: build
-	cd $(BUILD) && cpack -G DEB
-	tests/package_test.sh $(BUILD)
-	if command -v lintian >/dev/null; then lintian --fail-on error $(BUILD)/quorbel_*.deb; fi
-
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
@@ -85,3 +79,29 @@ bench:
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
+
+# make package: the Debian package, optimised in its own tree, the same bytes from any
+# folder; checked installed, and by lintian.
+PACKAGE_BUILD ?= build-package
+# Each tool it needs, with the Debian package that has it.
+PACKAGE_TOOLS = dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-parsechangelog:dpkg-dev \
+  file:file man:man-db lintian:lintian
+# Every timestamp in the package: the last commit's, or without git the changelog's; CPack
+# stages under umask 022, so every folder is 0755 whatever the caller's umask.
+SOURCE_DATE_EPOCH ?= $(or $(if $(wildcard .git),$(shell git log -1 --format=%ct 2>/dev/null)),\
+  $(shell dpkg-parsechangelog -l doc/changelog -S Timestamp))
+
+.PHONY: package-tools
+package-tools:
+	@missing=$$(for tool in $(PACKAGE_TOOLS); do \
+	  command -v $${tool%%:*} >/dev/null || echo $${tool#*:}; done | sort -u | xargs); \
+	[ -z "$$missing" ] || { echo "make package needs the Debian packages: $$missing"; exit 1; }
+
+package: package-tools
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_INSTALL_BINDIR:PATH=games -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
+	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
+	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
+	tests/package_test.sh $(PACKAGE_BUILD)
+	lintian --fail-on error $(PACKAGE_BUILD)/quorbel_*.deb
