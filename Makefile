@@ -80,12 +80,12 @@ bench:
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
 
-# make package: the Debian package, optimised in its own tree, the same bytes from any
-# folder; checked installed, and by lintian.
+# make package: the Debian package, optimised and hardened with dpkg-buildflags' flags
+# in its own tree, the same bytes from any folder; checked installed, and by lintian.
 PACKAGE_BUILD ?= build-package
 # Each tool it needs, with the Debian package that has it.
-PACKAGE_TOOLS = dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-parsechangelog:dpkg-dev \
-  file:file man:man-db lintian:lintian
+PACKAGE_TOOLS = dpkg-deb:dpkg dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev \
+  dpkg-parsechangelog:dpkg-dev file:file man:man-db lintian:lintian hardening-check:devscripts
 # Every timestamp in the package: the last commit's, or without git the changelog's; CPack
 # stages under umask 022, so every folder is 0755 whatever the caller's umask.
 SOURCE_DATE_EPOCH ?= $(or $(if $(wildcard .git),$(shell git log -1 --format=%ct 2>/dev/null)),\
@@ -98,8 +98,10 @@ package-tools:
 	[ -z "$$missing" ] || { echo "make package needs the Debian packages: $$missing"; exit 1; }
 
 package: package-tools
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(PACKAGE_BUILD) -G Ninja $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_INSTALL_BINDIR:PATH=games -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	  -DCMAKE_INSTALL_BINDIR:PATH=games -DQUORBEL_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS"
 	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
 	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
 	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a scratch root and checks that the installed
-# program behaves exactly as the one in the build tree.  Usage: package_test.sh BUILD
+# program behaves exactly as the one in the build tree, is hardened, and reports
+# a failure in the exact form.  Usage: package_test.sh BUILD
 set -euo pipefail
 build=$1
+source=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(ls "$build"/quorbel_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -36,6 +38,34 @@ for case in "$root/answers open" "/dev/null open" "$root/answers closed"; do
   record "$root/installed" "$root/usr/games/quorbel" "$input" "$closed"
   diff -r "$root/built" "$root/installed" || { echo "installed program differs: $case"; exit 1; }
 done
+
+# Exactly one report, for ERROR raised at the statement on LINE of run.cpp: the
+# error with its address, that address again with the line, one to nine
+# callers, an empty line; each line ends with CR LF.
+check_report() {
+  local err=$1 error=$2 line=$3 report
+  report=$(cat "$err"; echo .)
+  local crlf=$'\r\n' hex='[$]([0-9A-F]{16})'
+  local form="^Runtime error $error at $hex$crlf  $hex line ([0-9]+) of run[.]cpp$crlf"
+  form+="(  [$][0-9A-F]{16}$crlf){1,9}$crlf[.]\$"
+  if ! [[ $report =~ $form ]] || [ "${BASH_REMATCH[1]}" != "${BASH_REMATCH[2]}" ] ||
+     [ "${BASH_REMATCH[3]}" != "$line" ]; then
+    echo "not a report of error $error at line $line of run.cpp:"; cat -A "$err"; exit 1
+  fi
+}
+banner=$(grep -nF 'io.WriteLine("Quorbel");' "$source/quiz/run.cpp" | cut -d: -f1)
+first_answer=$(grep -nF 'run.ATTEMPT1[n] = io.ReadLine();' "$source/quiz/run.cpp" | cut -d: -f1)
+program=$root/usr/games/quorbel
+status=0; "$program" </dev/null >&- 2>"$root/report" || status=$?
+[ "$status" = 101 ] || { echo "closed output: status $status, not 101"; exit 1; }
+check_report "$root/report" 101 "$banner"
+status=0; "$program" <"$root" >/dev/null 2>"$root/report" || status=$?
+[ "$status" = 1 ] || { echo "input a folder: status $status, not 1"; exit 1; }
+check_report "$root/report" 1 "$first_answer"
+
+# Fortify and control-flow protection are not checked: few of the program's
+# libc calls can be fortified, and the toolchain leaves no trace of the other.
+hardening-check --nocfprotection --nofortify "$program"
 
 man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null
 echo "package test passed: $deb"
