@@ -106,4 +106,5 @@ package: package-tools
 	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
 	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
 	tests/package_test.sh $(PACKAGE_BUILD)
-	lintian --fail-on error $(PACKAGE_BUILD)/quorbel_*.deb
+	lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+	  $(PACKAGE_BUILD)/quorbel_*.deb

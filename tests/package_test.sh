@@ -10,7 +10,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
 contents=$(dpkg -c "$deb" | awk '{print $NF}')
-for path in ./usr/games/quorbel ./usr/share/man/man6/quorbel.6.gz; do
+for path in ./usr/games/quorbel ./usr/share/man/man6/quorbel.6.gz \
+            ./usr/share/lintian/overrides/quorbel; do
   grep -qxF "$path" <<<"$contents" || { echo "$deb lacks $path"; exit 1; }
 done
 
