@@ -108,3 +108,27 @@ package: package-tools
 	tests/package_test.sh $(PACKAGE_BUILD)
 	lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
 	  $(PACKAGE_BUILD)/quorbel_*.deb
+
+# make windows-package: quorbel-VERSION-windows-x86_64.zip, the same bytes from any folder,
+# with the stripped program, README.txt and LICENSE.txt in CR LF; then the zip's program
+# takes a scripted quiz under wine. strip dates the program's header from SOURCE_DATE_EPOCH.
+WINDOWS_PACKAGE_BUILD ?= build-windows-package
+VERSION = $(shell awk '/^project/ {print $$3}' CMakeLists.txt)
+WINDOWS_ZIP = $(WINDOWS_PACKAGE_BUILD)/quorbel-$(VERSION)-windows-x86_64.zip
+WINDOWS_STAGE = $(WINDOWS_PACKAGE_BUILD)/zip
+
+.PHONY: windows-package
+windows-package: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
+	cmake -S . -B $(WINDOWS_PACKAGE_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_PACKAGE_BUILD) --parallel $(JOBS) --target quorbel
+	rm -rf $(WINDOWS_STAGE) $(WINDOWS_ZIP) && mkdir $(WINDOWS_STAGE)
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) x86_64-w64-mingw32-strip \
+	  -o $(WINDOWS_STAGE)/quorbel.exe $(WINDOWS_PACKAGE_BUILD)/app/quorbel.exe
+	sed 's/$$/\r/' doc/windows-readme.txt >$(WINDOWS_STAGE)/README.txt
+	sed 's/$$/\r/' LICENSE >$(WINDOWS_STAGE)/LICENSE.txt
+	chmod 755 $(WINDOWS_STAGE)/quorbel.exe && chmod 644 $(WINDOWS_STAGE)/*.txt
+	touch -d @$(SOURCE_DATE_EPOCH) $(WINDOWS_STAGE)/*
+	cd $(WINDOWS_STAGE) && TZ=UTC zip -X -q ../$(notdir $(WINDOWS_ZIP)) LICENSE.txt README.txt quorbel.exe
+	tests/windows_package_test.sh $(WINDOWS_ZIP) $(BUILD)/app/quorbel
