@@ -9,12 +9,22 @@ commit=$(git -C "$source" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Fails when the output of the command names the current folder.
+no_trace() {
+  if "$@" | grep -a -F "$PWD" >/dev/null; then echo "$PWD is named in: $*"; exit 1; fi
+}
+
 folders=("$work/first" "$work/the/second/folder")
 for folder in "${folders[@]}"; do
   git clone --quiet --no-checkout "$source" "$folder"
   git -C "$folder" checkout --quiet --detach "$commit"
   make -C "$folder" package windows-package "$@" PACKAGE_BUILD=build-package \
     WINDOWS_PACKAGE_BUILD=build-windows-package >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+  # Not a trace of the folder, in what is handed out or in the programs before stripping.
+  ( cd "$folder"
+    no_trace dpkg-deb --fsys-tarfile build-package/quorbel_*.deb
+    no_trace unzip -p build-windows-package/quorbel-*-windows-x86_64.zip
+    no_trace cat build-package/app/quorbel build-windows-package/app/quorbel.exe )
 done
 
 cd "${folders[0]}"
