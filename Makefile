@@ -91,13 +91,15 @@ PACKAGE_TOOLS = dpkg-deb:dpkg dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev \
 SOURCE_DATE_EPOCH ?= $(or $(if $(wildcard .git),$(shell git log -1 --format=%ct 2>/dev/null)),\
   $(shell dpkg-parsechangelog -l doc/changelog -S Timestamp))
 
-.PHONY: package-tools
-package-tools:
-	@missing=$$(for tool in $(PACKAGE_TOOLS); do \
-	  command -v $${tool%%:*} >/dev/null || echo $${tool#*:}; done | sort -u | xargs); \
-	[ -z "$$missing" ] || { echo "make package needs the Debian packages: $$missing"; exit 1; }
+# Stops, naming in one line the Debian packages missing from $(1), a list of tool:package.
+define check-tools
+@missing=$$(for tool in $(1); do \
+  command -v $${tool%%:*} >/dev/null || echo $${tool#*:}; done | sort -u | xargs); \
+[ -z "$$missing" ] || { echo "make $@ needs the Debian packages: $$missing"; exit 1; }
+endef
 
-package: package-tools
+package:
+	$(call check-tools,$(PACKAGE_TOOLS))
 	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(PACKAGE_BUILD) -G Ninja $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_INSTALL_BINDIR:PATH=games -DQUORBEL_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
@@ -116,9 +118,12 @@ WINDOWS_PACKAGE_BUILD ?= build-windows-package
 VERSION = $(shell awk '/^project/ {print $$3}' CMakeLists.txt)
 WINDOWS_ZIP = $(WINDOWS_PACKAGE_BUILD)/quorbel-$(VERSION)-windows-x86_64.zip
 WINDOWS_STAGE = $(WINDOWS_PACKAGE_BUILD)/zip
+WINDOWS_PACKAGE_TOOLS = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 zip:zip unzip:unzip \
+  wine:wine
 
 .PHONY: windows-package
 windows-package: $(BUILD)/CMakeCache.txt
+	$(call check-tools,$(WINDOWS_PACKAGE_TOOLS))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
 	cmake -S . -B $(WINDOWS_PACKAGE_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
