@@ -54,18 +54,28 @@ check_report() {
     echo "not a report of error $error at line $line of run.cpp:"; cat -A "$err"; exit 1
   fi
 }
-banner=$(grep -nF 'io.WriteLine("Quorbel");' "$source/quiz/run.cpp" | cut -d: -f1)
-first_answer=$(grep -nF 'run.ATTEMPT1[n] = io.ReadLine();' "$source/quiz/run.cpp" | cut -d: -f1)
-program=$root/usr/games/quorbel
-status=0; "$program" </dev/null >&- 2>"$root/report" || status=$?
-[ "$status" = 101 ] || { echo "closed output: status $status, not 101"; exit 1; }
-check_report "$root/report" 101 "$banner"
-status=0; "$program" <"$root" >/dev/null 2>"$root/report" || status=$?
-[ "$status" = 1 ] || { echo "input a folder: status $status, not 1"; exit 1; }
-check_report "$root/report" 1 "$first_answer"
 
-# Fortify and control-flow protection are not checked: few of the program's
-# libc calls can be fortified, and the toolchain leaves no trace of the other.
+program=$root/usr/games/quorbel
+# Each case: standard input, standard output ("closed" for closed), the error
+# and the statement of run.cpp that meets it.
+while IFS='|' read -r input output error statement; do
+  status=0
+  if [ "$output" = closed ]; then
+    "$program" <"$input" >&- 2>"$root/report" || status=$?
+  else
+    "$program" <"$input" >"$output" 2>"$root/report" || status=$?
+  fi
+  [ "$status" = "$error" ] || { echo "$input, $output: status $status, not $error"; exit 1; }
+  line=$(grep -nF "$statement" "$source/quiz/run.cpp" | cut -d: -f1)
+  check_report "$root/report" "$error" "$line"
+done <<EOF
+/dev/null|closed|101|io.WriteLine("Quorbel");
+$root|/dev/null|1|run.ATTEMPT1[n] = io.ReadLine();
+EOF
+
+# Not checked: fortify, as none of the program's libc calls has a buffer size
+# the compiler can see, and control-flow protection, which its code has but
+# Debian 12's C start files do not mark, so the linked program shows none.
 hardening-check --nocfprotection --nofortify "$program"
 
 man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null
