@@ -135,5 +135,6 @@ windows-package: $(BUILD)/CMakeCache.txt
 	sed 's/$$/\r/' LICENSE >$(WINDOWS_STAGE)/LICENSE.txt
 	chmod 755 $(WINDOWS_STAGE)/quorbel.exe && chmod 644 $(WINDOWS_STAGE)/*.txt
 	touch -d @$(SOURCE_DATE_EPOCH) $(WINDOWS_STAGE)/*
-	cd $(WINDOWS_STAGE) && TZ=UTC zip -X -q ../$(notdir $(WINDOWS_ZIP)) LICENSE.txt README.txt quorbel.exe
+	cd $(WINDOWS_STAGE) && \
+	  TZ=UTC zip -X -q ../$(notdir $(WINDOWS_ZIP)) LICENSE.txt README.txt quorbel.exe
 	tests/windows_package_test.sh $(WINDOWS_ZIP) $(BUILD)/app/quorbel

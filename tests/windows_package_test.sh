@@ -13,10 +13,10 @@ trap 'rm -rf "$dir"' EXIT
 unzip -q "$zip" -d "$dir/unzipped"
 files=$(cd "$dir/unzipped" && ls -A | xargs)
 [ "$files" = "LICENSE.txt README.txt quorbel.exe" ] || { echo "$zip holds: $files"; exit 1; }
-for text in LICENSE.txt README.txt; do
+for text in "$dir"/unzipped/*.txt; do
   # Every line ends with CR LF, the last one too.
-  if grep -q $'[^\r]$\|^$' "$dir/unzipped/$text" || [ "$(tail -c1 "$dir/unzipped/$text")" != "" ]; then
-    echo "$text has a line end other than CR LF"; exit 1
+  if grep -q $'[^\r]$\|^$' "$text" || [ "$(tail -c1 "$text")" != "" ]; then
+    echo "$(basename "$text") has a line end other than CR LF"; exit 1
   fi
 done
 
