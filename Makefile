@@ -62,14 +62,6 @@ test-sanitize:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package in $(BUILD), checked by installing it into a scratch root.
-package:
-	$(call configure,$(BUILD),-DCMAKE_INSTALL_BINDIR=games)
-	cmake --build $(BUILD) --parallel $(JOBS)
-	cd $(BUILD) && cpack -G DEB
-	tests/package_test.sh $(BUILD)
-	if command -v lintian >/dev/null; then lintian --fail-on error $(BUILD)/quorbel_*.deb; fi
-
 clean:
 	rm -rf $(BUILD_TREES)
 
@@ -134,3 +126,70 @@ bench:
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
+
+# make package: the Debian package, optimised and hardened with dpkg-buildflags' flags
+# in its own tree, the same bytes from any folder; checked installed, and by lintian.
+PACKAGE_BUILD ?= build-package
+# Each tool it needs, with the Debian package that has it.
+PACKAGE_TOOLS = dpkg-deb:dpkg dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev \
+  dpkg-parsechangelog:dpkg-dev file:file man:man-db lintian:lintian hardening-check:devscripts
+# Every timestamp in the package: the last commit's, or without git the changelog's; CPack
+# stages under umask 022, so every folder is 0755 whatever the caller's umask.
+SOURCE_DATE_EPOCH ?= $(or $(if $(wildcard .git),$(shell git log -1 --format=%ct 2>/dev/null)),\
+  $(shell dpkg-parsechangelog -l doc/changelog -S Timestamp))
+
+# Stops, naming in one line the Debian packages missing from $(1), a list of tool:package.
+define check-tools
+@missing=$$(for tool in $(1); do \
+  command -v $${tool%%:*} >/dev/null || echo $${tool#*:}; done | sort -u | xargs); \
+[ -z "$$missing" ] || { echo "make $@ needs the Debian packages: $$missing"; exit 1; }
+endef
+
+# Debian's hardening flags, asked for only when a package is built.
+package_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+PACKAGE_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_BINDIR:PATH=games \
+  -DQUORBEL_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  "-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
+  "-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)"
+BUILD_TREES += $(PACKAGE_BUILD)
+
+package:
+	$(call check-tools,$(PACKAGE_TOOLS))
+	$(call configure,$(PACKAGE_BUILD),$(PACKAGE_CMAKE_FLAGS))
+	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
+	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
+	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
+	tests/package_test.sh $(PACKAGE_BUILD)
+	lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+	  $(PACKAGE_BUILD)/quorbel_*.deb
+
+# make windows-package: quorbel-VERSION-windows-x86_64.zip, the same bytes from any folder,
+# with the stripped program, README.txt and LICENSE.txt in CR LF; then the zip's program
+# takes a scripted quiz under wine. strip dates the program's header from SOURCE_DATE_EPOCH.
+WINDOWS_PACKAGE_BUILD ?= build-windows-package
+VERSION = $(shell awk '/^project/ {print $$3}' CMakeLists.txt)
+WINDOWS_ZIP = $(WINDOWS_PACKAGE_BUILD)/quorbel-$(VERSION)-windows-x86_64.zip
+WINDOWS_STAGE = $(WINDOWS_PACKAGE_BUILD)/zip
+WINDOWS_PACKAGE_TOOLS = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 zip:zip unzip:unzip \
+  wine:wine
+
+BUILD_TREES += $(WINDOWS_PACKAGE_BUILD)
+
+.PHONY: windows-package
+windows-package:
+	$(call check-tools,$(WINDOWS_PACKAGE_TOOLS))
+	$(call configure,$(BUILD))
+	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
+	$(call configure,$(WINDOWS_PACKAGE_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	cmake --build $(WINDOWS_PACKAGE_BUILD) --parallel $(JOBS) --target quorbel
+	rm -rf $(WINDOWS_STAGE) $(WINDOWS_ZIP) && mkdir $(WINDOWS_STAGE)
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) x86_64-w64-mingw32-strip \
+	  -o $(WINDOWS_STAGE)/quorbel.exe $(WINDOWS_PACKAGE_BUILD)/app/quorbel.exe
+	sed 's/$$/\r/' doc/windows-readme.txt >$(WINDOWS_STAGE)/README.txt
+	sed 's/$$/\r/' LICENSE >$(WINDOWS_STAGE)/LICENSE.txt
+	chmod 755 $(WINDOWS_STAGE)/quorbel.exe && chmod 644 $(WINDOWS_STAGE)/*.txt
+	touch -d @$(SOURCE_DATE_EPOCH) $(WINDOWS_STAGE)/*
+	cd $(WINDOWS_STAGE) && \
+	  TZ=UTC zip -X -q ../$(notdir $(WINDOWS_ZIP)) LICENSE.txt README.txt quorbel.exe
+	tests/windows_package_test.sh $(WINDOWS_ZIP) $(BUILD)/app/quorbel

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a scratch root and checks that the installed
-# program behaves exactly as the one in the build tree.  Usage: package_test.sh BUILD
+# program behaves exactly as the one in the build tree, is hardened, and reports
+# a failure in the exact form.  Usage: package_test.sh BUILD
 set -euo pipefail
 build=$1
+source=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(ls "$build"/quorbel_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
 contents=$(dpkg -c "$deb" | awk '{print $NF}')
-for path in ./usr/games/quorbel ./usr/share/man/man6/quorbel.6.gz; do
+for path in ./usr/games/quorbel ./usr/share/man/man6/quorbel.6.gz \
+            ./usr/share/lintian/overrides/quorbel; do
   grep -qxF "$path" <<<"$contents" || { echo "$deb lacks $path"; exit 1; }
 done
 
@@ -36,6 +39,44 @@ for case in "$root/answers open" "/dev/null open" "$root/answers closed"; do
   record "$root/installed" "$root/usr/games/quorbel" "$input" "$closed"
   diff -r "$root/built" "$root/installed" || { echo "installed program differs: $case"; exit 1; }
 done
+
+# Exactly one report, for ERROR raised at the statement on LINE of run.cpp: the
+# error with its address, that address again with the line, one to nine
+# callers, an empty line; each line ends with CR LF.
+check_report() {
+  local err=$1 error=$2 line=$3 report
+  report=$(cat "$err"; echo .)
+  local crlf=$'\r\n' hex='[$]([0-9A-F]{16})'
+  local form="^Runtime error $error at $hex$crlf  $hex line ([0-9]+) of run[.]cpp$crlf"
+  form+="(  [$][0-9A-F]{16}$crlf){1,9}$crlf[.]\$"
+  if ! [[ $report =~ $form ]] || [ "${BASH_REMATCH[1]}" != "${BASH_REMATCH[2]}" ] ||
+     [ "${BASH_REMATCH[3]}" != "$line" ]; then
+    echo "not a report of error $error at line $line of run.cpp:"; cat -A "$err"; exit 1
+  fi
+}
+
+program=$root/usr/games/quorbel
+# Each case: standard input, standard output ("closed" for closed), the error
+# and the statement of run.cpp that meets it.
+while IFS='|' read -r input output error statement; do
+  status=0
+  if [ "$output" = closed ]; then
+    "$program" <"$input" >&- 2>"$root/report" || status=$?
+  else
+    "$program" <"$input" >"$output" 2>"$root/report" || status=$?
+  fi
+  [ "$status" = "$error" ] || { echo "$input, $output: status $status, not $error"; exit 1; }
+  line=$(grep -nF "$statement" "$source/quiz/run.cpp" | cut -d: -f1)
+  check_report "$root/report" "$error" "$line"
+done <<EOF
+/dev/null|closed|101|io.WriteLine("Quorbel");
+$root|/dev/null|1|run.ATTEMPT1[n] = io.ReadLine();
+EOF
+
+# Not checked: fortify, as none of the program's libc calls has a buffer size
+# the compiler can see, and control-flow protection, which its code has but
+# Debian 12's C start files do not mark, so the linked program shows none.
+hardening-check --nocfprotection --nofortify "$program"
 
 man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null
 echo "package test passed: $deb"
