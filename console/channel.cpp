@@ -217,7 +217,7 @@ void Channel::WriteReport(std::uint16_t error, const void* after, const Where& w
   FinishLine(error_);
   std::uintptr_t frames[64];
   const std::size_t count = CaptureReturnAddresses(frames, std::size(frames));
-  for (const std::uintptr_t caller : CallerFrames({frames, count}, address)) {
+  for (const std::uintptr_t caller : CallerFrames({frames, count}, address, outermost_)) {
     Append(error_, text.Caller(caller));
     FinishLine(error_);
   }

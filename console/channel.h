@@ -50,6 +50,13 @@ class Channel {
   // rather than at a line end.
   bool InputEnded() const { return input_ended_; }
 
+  // Ends the back-trace of every later report with the frame that returns to
+  // `return_address`: a top-level routine passes its own, so that the code
+  // which started it is the last caller listed.
+  void EndBackTraceAt(const void* return_address) {
+    outermost_ = reinterpret_cast<std::uintptr_t>(return_address);
+  }
+
   // Writes out anything pending and ends the process with status 0.
   [[noreturn]] void End();
 
@@ -85,6 +92,7 @@ class Channel {
   // is set, every stream operation does nothing.
   std::uint16_t pending_ = 0;
   bool input_ended_ = false;
+  std::uintptr_t outermost_ = 0;  // Where the back-trace ends; 0: at the cap.
   OutStream output_;
   OutStream error_;
   std::size_t in_pos_ = 0;

@@ -23,14 +23,18 @@ bool Take(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
+// How many caller lines a report has: one to nine, or exactly one.
+enum class Callers { kAny, kOne };
+
 // The address in a report of the right form, or nothing.
-std::string ReportAddress(std::string_view text) {
+std::string ReportAddress(std::string_view text, Callers callers) {
   std::vector<std::string_view> lines;
   for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos;) {
     lines.push_back(text.substr(0, end));
     text.remove_prefix(end + 2);
   }
-  if (!text.empty() || lines.size() < 4 || lines.size() > 12 || !lines.back().empty()) return "";
+  const std::size_t most = callers == Callers::kOne ? 4 : 12;
+  if (!text.empty() || lines.size() < 4 || lines.size() > most || !lines.back().empty()) return "";
   std::string_view first = lines[0], second = lines[1];
   if (!Take(first, "Runtime error ")) return "";
   const std::size_t at = first.find(" at $");
@@ -52,9 +56,9 @@ std::string ReportAddress(std::string_view text) {
 // Whether `err` is a report of the right form whose head, given its address,
 // is `head(address)`.
 template <typename Head>
-::testing::AssertionResult IsReportWithHead(std::string_view err, Head head) {
+::testing::AssertionResult IsReportWithHead(std::string_view err, Callers callers, Head head) {
   const std::string text(err);
-  const std::string address = ReportAddress(text);
+  const std::string address = ReportAddress(text, callers);
   if (address.empty()) {
     return ::testing::AssertionFailure()
            << "not a run-time error report: " << ::testing::PrintToString(text);
@@ -70,18 +74,34 @@ std::string FirstLine(int error, const std::string& address) {
   return "Runtime error " + std::to_string(error) + " at $" + address + "\r\n";
 }
 
+std::string FirstTwoLines(int error, const std::string& address, std::string_view file, int line) {
+  return FirstLine(error, address) + "  $" + address + " line " + std::to_string(line) + " of " +
+         std::string(file) + "\r\n";
+}
+
 }  // namespace
 
 ::testing::AssertionResult IsReport(std::string_view err, int error) {
-  return IsReportWithHead(err,
+  return IsReportWithHead(err, Callers::kAny,
                           [&](const std::string& address) { return FirstLine(error, address); });
 }
 
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
                                     int line) {
-  return IsReportWithHead(err, [&](const std::string& address) {
-    return FirstLine(error, address) + "  $" + address + " line " + std::to_string(line) + " of " +
-           std::string(file) + "\r\n";
+  return IsReportWithHead(err, Callers::kAny, [&](const std::string& address) {
+    return FirstTwoLines(error, address, file, line);
+  });
+}
+
+::testing::AssertionResult IsQuizReport(std::string_view err, int error) {
+  return IsReportWithHead(err, Callers::kOne,
+                          [&](const std::string& address) { return FirstLine(error, address); });
+}
+
+::testing::AssertionResult IsQuizReport(std::string_view err, int error, std::string_view file,
+                                        int line) {
+  return IsReportWithHead(err, Callers::kOne, [&](const std::string& address) {
+    return FirstTwoLines(error, address, file, line);
   });
 }
 

@@ -24,7 +24,7 @@ namespace quorbel {
 namespace {
 
 using namespace testing::transcripts;
-using testing::IsReport;
+using testing::IsQuizReport;
 using testing::LineOf;
 
 constexpr int kPipe = -1;    // The test feeds or reads the stream through a pipe.
@@ -220,7 +220,7 @@ TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
   for (const int out : {full, kClosed, no_reader[1]}) {
     const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1), .out = out});
     EXPECT_EQ(outcome.status, 101) << out;
-    EXPECT_TRUE(IsReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
+    EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
   }
   ::close(full);
   ::close(no_reader[1]);
@@ -234,7 +234,7 @@ TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
     const Outcome outcome = RunQuorbel({.in = in});
     EXPECT_EQ(outcome.out, UpToFirstAnswer()) << error;
     EXPECT_EQ(outcome.status, error);
-    EXPECT_TRUE(IsReport(outcome.err, error, "run.cpp", FirstAnswerLine()));
+    EXPECT_TRUE(IsQuizReport(outcome.err, error, "run.cpp", FirstAnswerLine()));
   }
   ::close(directory);
 }
@@ -246,7 +246,7 @@ TEST(Program, AnswerTooLongForMemoryStopsWith203) {
   const Outcome outcome = RunQuorbel({.address_space = rlim_t{96} << 20, .endless_line = true});
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 203);
-  EXPECT_TRUE(IsReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
+  EXPECT_TRUE(IsQuizReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
 }
 
 TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
@@ -312,7 +312,7 @@ TEST(Program, OutputCutOffPartwayStopsAtTheNextLine) {
       RunQuorbel({.input = RightAnswersFrom(1), .close_out_after = UpToFirstAnswer().size()});
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 101);
-  EXPECT_TRUE(IsReport(outcome.err, 101, "run.cpp",
+  EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp",
                        LineOf(kRunSource, "if (n < QUESTIONCOUNT) Show(io, run, n);") + 1));
 }
 
