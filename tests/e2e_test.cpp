@@ -50,6 +50,8 @@ struct Launch {
   int out = kPipe;
   int err = kPipe;
   rlim_t address_space = RLIM_INFINITY;
+  // The file-size limit, RLIMIT_FSIZE, in bytes.
+  rlim_t file_size = RLIM_INFINITY;
   bool endless_line = false;       // Feed 'x' without end instead of `input`.
   bool nonblocking_input = false;  // The input pipe is set O_NONBLOCK.
   int input_delay_ms = 0;          // The input comes this late.
@@ -130,6 +132,8 @@ Outcome RunQuorbel(const Launch& launch) {
     Place(child_err, 2);
     const rlimit limit{launch.address_space, launch.address_space};
     if (launch.address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
+    const rlimit file_size{launch.file_size, launch.file_size};
+    if (launch.file_size != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &file_size);
     ::execv(launch.program, argv.data());
     ::_exit(127);
   }
@@ -226,6 +230,24 @@ TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
   ::close(no_reader[1]);
 }
 
+TEST(Program, WritePastTheFileSizeLimitStopsWith101) {
+  char path[] = "/tmp/quorbel-transcript-XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  ::unlink(path);
+  const Outcome outcome =
+      RunQuorbel({.input = RightAnswersFrom(1), .out = file, .file_size = 1024});
+  EXPECT_EQ(outcome.status, 101);
+  // Byte 1024 is the second byte of question 8's question line.
+  EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp",
+                           LineOf(kRunSource, "io.WriteLine(question.PROMPT);")));
+  std::string written(2048, '\0');
+  written.resize(static_cast<std::size_t>(
+      std::max<ssize_t>(0, ::pread(file, written.data(), written.size(), 0))));
+  EXPECT_EQ(written, AllRight().substr(0, 1024));
+  ::close(file);
+}
+
 TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
   const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
@@ -313,7 +335,7 @@ TEST(Program, OutputCutOffPartwayStopsAtTheNextLine) {
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 101);
   EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp",
-                       LineOf(kRunSource, "if (n < QUESTIONCOUNT) Show(io, run, n);") + 1));
+                           LineOf(kRunSource, "if (n < QUESTIONCOUNT) Show(io, run, n);") + 1));
 }
 
 }  // namespace

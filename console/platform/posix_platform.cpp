@@ -31,7 +31,10 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) { ::signal(SIGPIPE, SIG_IGN); }
+PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 Handle PosixPlatform::StdHandle(int which) {
   switch (which) {
@@ -111,6 +114,7 @@ std::uint32_t PosixPlatform::ErrorNumber(int error, bool reading) {
       return kErrorBrokenPipe;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return 112;
     case EACCES:
     case EPERM:

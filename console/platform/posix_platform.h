@@ -29,8 +29,8 @@ SystemCalls& RealSystemCalls();
 // writes. errno values become the Windows error numbers the channel expects.
 class PosixPlatform final : public Platform {
  public:
-  // Ignores SIGPIPE, so that a write to a pipe without a reader fails instead
-  // of killing the process.
+  // Ignores SIGPIPE and SIGXFSZ, so that a write to a pipe without a reader,
+  // or past the file-size limit, fails instead of killing the process.
   explicit PosixPlatform(SystemCalls& calls = RealSystemCalls());
 
   Handle StdHandle(int which) override;

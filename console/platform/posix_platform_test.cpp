@@ -111,10 +111,11 @@ TEST(PosixPlatform, FailuresCarryWindowsErrorNumbers) {
     std::uint32_t on_read;
     std::uint32_t on_write;
   };
-  const Case cases[] = {
-      {EBADF, 6, 6},    {EPIPE, 109, 109}, {ENOSPC, 112, 112}, {EDQUOT, 112, 112}, {EACCES, 5, 5},
-      {EPERM, 5, 5},    {EIO, 30, 29},     {EISDIR, 1, 1},     {EINVAL, 87, 87},   {ENXIO, 21, 21},
-      {ENODEV, 21, 21}, {ENOMEM, 8, 8},    {EFAULT, 31, 31},   {ETIMEDOUT, 31, 31}};
+  const Case cases[] = {{EBADF, 6, 6},      {EPIPE, 109, 109}, {ENOSPC, 112, 112},
+                        {EDQUOT, 112, 112}, {EFBIG, 112, 112}, {EACCES, 5, 5},
+                        {EPERM, 5, 5},      {EIO, 30, 29},     {EISDIR, 1, 1},
+                        {EINVAL, 87, 87},   {ENXIO, 21, 21},   {ENODEV, 21, 21},
+                        {ENOMEM, 8, 8},     {EFAULT, 31, 31},  {ETIMEDOUT, 31, 31}};
   for (const Case& c : cases) {
     FlakyCalls calls;
     calls.error = c.error;
