@@ -166,7 +166,7 @@ void Channel::Gather(ByteString* line) {
   input_ended_ = false;
   while (pending_ == 0) {
     if (in_pos_ == in_end_ && !Refill()) {
-      input_ended_ = pending_ == 0;
+      input_ended_ = pending_ == 0 && platform_.InputEndIsFinal(input_);
       return;
     }
     const char* begin = in_bytes_ + in_pos_;

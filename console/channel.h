@@ -46,8 +46,9 @@ class Channel {
   ByteString ReadLine(Where where = Where::Current());
   // Reads and discards input up to and including the next line end.
   void SkipLine(Where where = Where::Current());
-  // Whether the latest read or skip ended at end of input or at a byte 26
-  // rather than at a line end.
+  // Whether the latest read or skip met an end of input that holds for good:
+  // a byte 26, or an end that the platform calls final. A Ctrl+D typed at a
+  // terminal is none: the read just returns what it gathered.
   bool InputEnded() const { return input_ended_; }
 
   // Ends the back-trace of every later report with the frame that returns to

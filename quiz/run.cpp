@@ -19,7 +19,7 @@ constexpr std::string_view kIncorrect = "incorrect. please try again.";
   run.ATTEMPT1[n] = io.ReadLine();
 }
 
-// Asks again until the key is typed. False when input ended first.
+// Asks again until the key is typed. False when input ended for good first.
 [[gnu::always_inline]] inline bool Judge(console::Channel& io, RunState& run, int n) {
   const console::ByteString& key = run.ANSWER[n];
   if (run.ATTEMPT1[n] == key) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +95,60 @@ TEST(PosixPlatform, EndOfInputIsAReadOfNothing) {
   pipe.CloseWrite();
   PosixPlatform platform;
   EXPECT_EQ(ReadOnce(platform, pipe.read_end()), "");
+}
+
+// A pseudo-terminal, whose other side the test can close: it then hangs up.
+class Terminal {
+ public:
+  Terminal() { EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
+  ~Terminal() {
+    HangUp();
+    ::close(slave_);
+  }
+  int slave() const { return slave_; }
+  void HangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST(PosixPlatform, EndOfInputIsFinalButOnALiveTerminal) {
+  PosixPlatform platform;
+  Terminal terminal;
+  EXPECT_FALSE(platform.InputEndIsFinal(terminal.slave())) << "a Ctrl+D typed";
+  terminal.HangUp();
+  EXPECT_TRUE(platform.InputEndIsFinal(terminal.slave())) << "hung up";
+  Pipe pipe;
+  pipe.CloseWrite();
+  EXPECT_TRUE(platform.InputEndIsFinal(pipe.read_end()));
+  const int null = ::open("/dev/null", O_RDONLY);
+  EXPECT_TRUE(platform.InputEndIsFinal(null));
+  ::close(null);
+}
+
+TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
+  for (const bool cut : {false, true}) {
+    Terminal terminal;
+    terminal.HangUp();
+    FlakyCalls calls;  // The read in progress when the terminal hangs up fails with EIO.
+    calls.error = EIO;
+    calls.failing_reads = cut;
+    PosixPlatform platform(calls);
+    EXPECT_EQ(ReadOnce(platform, terminal.slave()), "") << cut;
+  }
+  Terminal live;
+  FlakyCalls calls;
+  calls.error = EIO;
+  calls.failing_reads = 1;
+  PosixPlatform platform(calls);
+  char buffer[4];
+  std::uint32_t count = 0;
+  EXPECT_FALSE(platform.Read(live.slave(), buffer, sizeof buffer, &count));
+  EXPECT_EQ(platform.LastError(), 30u) << "EIO on a terminal still there is an I/O error";
 }
 
 TEST(PosixPlatform, WriteToAPipeWithoutReaderFailsAsBrokenPipe) {
