@@ -85,3 +85,23 @@ bench:
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
+
+# 64- and 32-bit ARM Linux: the program and the whole suite from Debian's cross
+# compilers, run under qemu-user.
+ARM64_BUILD ?= build-arm64
+ARMHF_BUILD ?= build-armhf
+
+.PHONY: test-arm64 test-armhf
+$(ARM64_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ARM64_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake $(CMAKE_FLAGS)
+
+$(ARMHF_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ARMHF_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake $(CMAKE_FLAGS)
+
+test-arm64: $(ARM64_BUILD)/CMakeCache.txt
+	cmake --build $(ARM64_BUILD) --parallel $(JOBS)
+	ctest --test-dir $(ARM64_BUILD) --output-on-failure --parallel $(JOBS)
+
+test-armhf: $(ARMHF_BUILD)/CMakeCache.txt
+	cmake --build $(ARMHF_BUILD) --parallel $(JOBS)
+	ctest --test-dir $(ARMHF_BUILD) --output-on-failure --parallel $(JOBS)

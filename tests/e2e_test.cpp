@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/command.h"
 #include "testing/report_matcher.h"
 #include "testing/transcripts.h"
 
@@ -85,7 +87,7 @@ void Feed(int fd, const Launch& launch, std::shared_future<void> output_closed) 
   std::this_thread::sleep_for(std::chrono::milliseconds(launch.input_delay_ms));
   if (launch.endless_line) {
     const std::string block(1 << 16, 'x');
-    for (std::size_t total = 0; total < (std::size_t{8} << 30); total += block.size()) {
+    for (std::uint64_t total = 0; total < (std::uint64_t{8} << 30); total += block.size()) {
       if (::write(fd, block.data(), block.size()) < 0) break;
     }
   } else {
@@ -120,9 +122,7 @@ Outcome RunQuorbel(const Launch& launch) {
   const int child_out = Lift(launch.out == kPipe ? out[1] : launch.out);
   const int child_err = Lift(launch.err == kPipe ? err[1] : launch.err);
 
-  std::vector<char*> argv = {const_cast<char*>("quorbel")};
-  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  const testing::Command command(launch.program, launch.args);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -134,7 +134,7 @@ Outcome RunQuorbel(const Launch& launch) {
     if (launch.address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
     const rlimit file_size{launch.file_size, launch.file_size};
     if (launch.file_size != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &file_size);
-    ::execv(launch.program, argv.data());
+    command.Exec();
     ::_exit(127);
   }
   for (const int fd : {child_in, child_out, child_err, in[0], out[1], err[1]}) {
@@ -265,6 +265,9 @@ TEST(Program, AnswerTooLongForMemoryStopsWith203) {
 #ifdef QUORBEL_SANITIZE
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
+  if (testing::kEmulated) {
+    GTEST_SKIP() << "qemu-user alone needs more address space than the limit leaves";
+  }
   const Outcome outcome = RunQuorbel({.address_space = rlim_t{96} << 20, .endless_line = true});
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 203);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "testing/command.h"
 #include "testing/transcripts.h"
 
 namespace quorbel {
@@ -32,9 +33,10 @@ class Terminal {
  public:
   Terminal() {
     winsize size{40, 120, 0, 0};
+    const testing::Command command(QUORBEL_BINARY);
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      ::execl(QUORBEL_BINARY, "quorbel", static_cast<char*>(nullptr));
+      command.Exec();
       ::_exit(127);
     }
   }
@@ -146,6 +148,7 @@ HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
                     std::string_view wait_for = {}) {
   int out[2], err[2], ready[2], go[2];
   for (int* fds : {out, err, ready, go}) EXPECT_EQ(::pipe(fds), 0);
+  const testing::Command command(QUORBEL_BINARY);
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
@@ -156,7 +159,7 @@ HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
     char byte = 0;
     if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 0) ::_exit(126);
     for (const int fd : {out[0], out[1], err[0], err[1], ready[0], ready[1], go[0]}) ::close(fd);
-    ::execl(QUORBEL_BINARY, "quorbel", static_cast<char*>(nullptr));
+    command.Exec();
     ::_exit(127);
   }
   for (const int fd : {out[1], err[1], ready[1], go[0]}) ::close(fd);
