@@ -7,8 +7,8 @@
 #include <string>
 
 #include "testing/fake_platform.h"
-#include "testing/report_matcher.h"
 #include "testing/program.h"
+#include "testing/report_matcher.h"
 
 namespace quorbel::quiz {
 namespace {
