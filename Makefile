@@ -193,3 +193,22 @@ windows-package:
 	cd $(WINDOWS_STAGE) && \
 	  TZ=UTC zip -X -q ../$(notdir $(WINDOWS_ZIP)) LICENSE.txt README.txt quorbel.exe
 	tests/windows_package_test.sh $(WINDOWS_ZIP) $(BUILD)/app/quorbel
+
+# 64- and 32-bit ARM Linux: the program and the whole suite from Debian's cross
+# compilers, run under qemu-user.
+ARM64_BUILD ?= build-arm64
+ARMHF_BUILD ?= build-armhf
+BUILD_TREES += $(ARM64_BUILD) $(ARMHF_BUILD)
+
+.PHONY: test-arm64 test-armhf
+test-arm64:
+	$(call configure,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+	$(call need_tests,$(ARM64_BUILD))
+	cmake --build $(ARM64_BUILD) --parallel $(JOBS)
+	ctest --test-dir $(ARM64_BUILD) --output-on-failure --parallel $(JOBS)
+
+test-armhf:
+	$(call configure,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
+	$(call need_tests,$(ARMHF_BUILD))
+	cmake --build $(ARMHF_BUILD) --parallel $(JOBS)
+	ctest --test-dir $(ARMHF_BUILD) --output-on-failure --parallel $(JOBS)

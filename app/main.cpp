@@ -1,11 +1,9 @@
 #include "console/channel.h"
 #include "console/platform/platform.h"
-#include "quiz/report.h"
 #include "quiz/run.h"
 
 int main() {
   quorbel::console::Channel io(quorbel::console::SystemPlatform());
   static quorbel::quiz::RunState run;
-  quorbel::quiz::Run(io, run);
-  quorbel::quiz::Report(io, run.SCORE1);
+  quorbel::quiz::Quiz(io, run);
 }

@@ -166,7 +166,7 @@ void Channel::Gather(ByteString* line) {
   input_ended_ = false;
   while (pending_ == 0) {
     if (in_pos_ == in_end_ && !Refill()) {
-      input_ended_ = pending_ == 0;
+      input_ended_ = pending_ == 0 && platform_.InputEndIsFinal(input_);
       return;
     }
     const char* begin = in_bytes_ + in_pos_;
@@ -217,7 +217,7 @@ void Channel::WriteReport(std::uint16_t error, const void* after, const Where& w
   FinishLine(error_);
   std::uintptr_t frames[64];
   const std::size_t count = CaptureReturnAddresses(frames, std::size(frames));
-  for (const std::uintptr_t caller : CallerFrames({frames, count}, address)) {
+  for (const std::uintptr_t caller : CallerFrames({frames, count}, address, outermost_)) {
     Append(error_, text.Caller(caller));
     FinishLine(error_);
   }

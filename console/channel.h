@@ -46,9 +46,17 @@ class Channel {
   ByteString ReadLine(Where where = Where::Current());
   // Reads and discards input up to and including the next line end.
   void SkipLine(Where where = Where::Current());
-  // Whether the latest read or skip ended at end of input or at a byte 26
-  // rather than at a line end.
+  // Whether the latest read or skip met an end of input that holds for good:
+  // a byte 26, or an end that the platform calls final. A Ctrl+D typed at a
+  // terminal is none: the read just returns what it gathered.
   bool InputEnded() const { return input_ended_; }
+
+  // Ends the back-trace of every later report with the frame that returns to
+  // `return_address`: a top-level routine passes its own, so that the code
+  // which started it is the last caller listed.
+  void EndBackTraceAt(const void* return_address) {
+    outermost_ = reinterpret_cast<std::uintptr_t>(return_address);
+  }
 
   // Writes out anything pending and ends the process with status 0.
   [[noreturn]] void End();
@@ -85,6 +93,7 @@ class Channel {
   // is set, every stream operation does nothing.
   std::uint16_t pending_ = 0;
   bool input_ended_ = false;
+  std::uintptr_t outermost_ = 0;  // Where the back-trace ends; 0: at the cap.
   OutStream output_;
   OutStream error_;
   std::size_t in_pos_ = 0;

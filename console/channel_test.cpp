@@ -139,6 +139,15 @@ TEST(ChannelRead, EndOfInputIsAskedForAgainOnEveryRead) {
   EXPECT_EQ(fake.ReadSizes().size(), 4u);
 }
 
+TEST(ChannelRead, EndThatIsNotFinalOnlyEndsTheLineButAByte26IsFinal) {
+  FakePlatform fake({"A", "", "", "B\n", "\x1a"});
+  fake.input_end_final = false;  // A terminal, where Ctrl+D was typed.
+  Channel io(fake);
+  std::vector<bool> ended;
+  EXPECT_EQ(ReadLines(io, 5, &ended), (std::vector<std::string>{"A", "", "B", "", ""}));
+  EXPECT_EQ(ended, (std::vector<bool>{false, false, false, true, true}));
+}
+
 TEST(ChannelRead, BrokenPipeIsEndOfInput) {
   FakePlatform fake({"A"});
   fake.faults[1] = {kErrorBrokenPipe};

@@ -27,12 +27,22 @@ std::uint16_t ReadFailure(std::uint32_t error) {
 }
 
 std::span<const std::uintptr_t> CallerFrames(std::span<const std::uintptr_t> frames,
-                                             std::uintptr_t failing) {
-  const auto found = std::find(frames.begin(), frames.end(), failing);
+                                             std::uintptr_t failing, std::uintptr_t outermost) {
+  // A return address into Thumb code has its low bit set, which the unwinder
+  // clears; no two return addresses are one byte apart, so the bit can go.
+  const auto returns_to = [](std::uintptr_t address) {
+    return [address](std::uintptr_t frame) { return (frame | 1) == (address | 1); };
+  };
+  const auto found = std::find_if(frames.begin(), frames.end(), returns_to(failing));
   if (found == frames.end()) return {};
-  const auto first = found + 1;
-  const auto count = std::min<std::size_t>(kMaxCallerLines, frames.end() - first);
-  return {first, count};
+  frames = frames.subspan(static_cast<std::size_t>(found - frames.begin()) + 1);
+  if (outermost != 0) {
+    const auto last = std::find_if(frames.begin(), frames.end(), returns_to(outermost));
+    if (last != frames.end()) {
+      frames = frames.first(static_cast<std::size_t>(last - frames.begin()) + 1);
+    }
+  }
+  return frames.first(std::min(kMaxCallerLines, frames.size()));
 }
 
 std::string_view ReportLine::Head(std::uint16_t error, std::uintptr_t address) {
@@ -44,8 +54,7 @@ std::string_view ReportLine::Head(std::uint16_t error, std::uintptr_t address) {
   return Line();
 }
 
-std::string_view ReportLine::Failing(std::uintptr_t address, unsigned line,
-                                      std::string_view file) {
+std::string_view ReportLine::Failing(std::uintptr_t address, unsigned line, std::string_view file) {
   const std::size_t slash = file.find_last_of("/\\");
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   used_ = 0;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "testing/fake_platform.h"
-#include "testing/report_matcher.h"
 #include "testing/program.h"
+#include "testing/report_matcher.h"
 
 namespace quorbel::quiz {
 namespace {
@@ -98,7 +98,7 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       if (c.from_here_on) {
         EXPECT_EQ(outcome.err, "");
       } else {
-        EXPECT_TRUE(testing::IsReport(outcome.err, 101));
+        EXPECT_TRUE(testing::IsQuizReport(outcome.err, 101));
       }
     }
   }
@@ -123,7 +123,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
         if (from_here_on) {
           EXPECT_EQ(outcome.err, "");
         } else {
-          EXPECT_TRUE(testing::IsReport(outcome.err, status));
+          EXPECT_TRUE(testing::IsQuizReport(outcome.err, status));
         }
       }
     }

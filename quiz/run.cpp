@@ -1,11 +1,15 @@
 #include "quiz/run.h"
 
+#include <cmath>
+
 namespace quorbel::quiz {
 namespace {
 
 constexpr std::string_view kIncorrect = "incorrect. please try again.";
 
-void Show(console::Channel& io, RunState& run, int n) {
+// The steps below are parts of Quiz, inlined into it even unoptimised, so that
+// a failure's back-trace holds no frame of theirs.
+[[gnu::always_inline]] inline void Show(console::Channel& io, RunState& run, int n) {
   const QUESTION& question = QuestionByNumber(n);
   io.WriteLine(question.MODULELABEL);
   io.WriteLine(question.PROMPT);
@@ -15,8 +19,8 @@ void Show(console::Channel& io, RunState& run, int n) {
   run.ATTEMPT1[n] = io.ReadLine();
 }
 
-// Asks again until the key is typed. False when input ended first.
-bool Judge(console::Channel& io, RunState& run, int n) {
+// Asks again until the key is typed. False when input ended for good first.
+[[gnu::always_inline]] inline bool Judge(console::Channel& io, RunState& run, int n) {
   const console::ByteString& key = run.ANSWER[n];
   if (run.ATTEMPT1[n] == key) {
     run.SCORE1 += 3;
@@ -43,9 +47,25 @@ bool Judge(console::Channel& io, RunState& run, int n) {
   }
 }
 
+// The result report: the points and their percentage, the wait for Enter, the end.
+[[gnu::always_inline, noreturn]] inline void Report(console::Channel& io, std::int32_t SCORE1) {
+  double SCORE2 = static_cast<double>(SCORE1) / MAXSCORE;
+  SCORE2 = SCORE2 * 100.0;
+  io.WriteLine("your score: ");
+  io.WriteNumber(SCORE1);
+  io.WriteText(" out of 30 : ");
+  io.WriteChar('%');
+  io.WriteNumber(std::lround(SCORE2));
+  io.EndLine();
+  io.SkipLine();
+  io.End();
+}
+
 }  // namespace
 
-void Run(console::Channel& io, RunState& run) {
+[[gnu::noinline]] void Quiz(console::Channel& io, RunState& run) {
+  // A failure's back-trace ends with the start-up code that called the quiz.
+  io.EndBackTraceAt(__builtin_return_address(0));
   io.WriteLine("Quorbel");
   io.WriteEmptyLine();
   io.WriteLine("remember to type letters in all caps");
@@ -56,8 +76,9 @@ void Run(console::Channel& io, RunState& run) {
     io.WriteEmptyLine();
     if (n == QUESTIONCOUNT) Show(io, run, n);
     io.WriteEmptyLine();
-    if (!Judge(io, run, n)) return;
+    if (!Judge(io, run, n)) break;
   } while (run.COUNTER != QUESTIONCOUNT);
+  Report(io, run.SCORE1);
 }
 
 }  // namespace quorbel::quiz

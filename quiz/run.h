@@ -32,10 +32,13 @@ struct RunState {
   Slots<console::ByteString, 100> THERESONLY4ANSWERS;  // The latest answer after the third.
 };
 
-// Writes the banner and asks the ten questions in order, each until its key is
-// typed. Ends early, with the points so far, when input ends while a question
-// is past its third attempt.
-void Run(console::Channel& io, RunState& run);
+inline constexpr std::int32_t MAXSCORE = 30;
+
+// The whole program after start-up: the banner, the ten questions in order,
+// each until its key is typed, then the points and their percentage of
+// MAXSCORE, the wait for Enter and the end with status 0. Input that ends for
+// good while a question is past its third attempt goes straight to the points.
+[[noreturn]] void Quiz(console::Channel& io, RunState& run);
 
 }  // namespace quorbel::quiz
 

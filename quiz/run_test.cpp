@@ -92,7 +92,7 @@ TEST(Run, QuestionNineWantsItsOwnKeyNotQuestionFours) {
   EXPECT_EQ(outcome.run.ATTEMPT1[9], "C");
 }
 
-TEST(Run, EndOfInputInTheRetryLoopGoesStraightToTheReport) {
+TEST(Run, FinalEndOfInputInTheRetryLoopGoesStraightToTheReport) {
   const std::string question1 =
       std::string(kBanner) + std::string(kQuestion[1]) + std::string(kEndOfPass);
   const std::string inc(kIncorrect), again(kTryAgain);
@@ -119,6 +119,17 @@ TEST(Run, EndOfInputInTheRetryLoopGoesStraightToTheReport) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
   }
+}
+
+TEST(Run, EndOfInputThatIsNotFinalIsOnlyAWrongAnswerInTheRetryLoop) {
+  testing::FakePlatform fake({"B\nB\nB\n", "", "", "A\n" + RightAnswersFrom(2)});
+  fake.input_end_final = false;  // Ctrl+D typed twice at a terminal.
+  const Outcome outcome = RunProgram(fake);
+  const std::string inc(kIncorrect), again(kTryAgain);
+  EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
+                             std::string(kEndOfPass) + inc + inc + again + again + again +
+                             RightAtOnceFrom(2) + ScoreLines(27, 90));
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(Run, KeepsEveryAnswerInItsSlot) {

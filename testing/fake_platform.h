@@ -54,6 +54,7 @@ class FakePlatform final : public console::Platform {
   std::string err;                      // Every byte written to standard error.
 
   bool console = false;
+  bool input_end_final = true;  // What InputEndIsFinal says.
   std::uint32_t output_code_page = console::kCodePageUtf8;
   std::uint32_t input_code_page = console::kCodePageUtf8;
   std::uint32_t ansi_code_page = console::kCodePageUtf8;
@@ -68,10 +69,13 @@ class FakePlatform final : public console::Platform {
   std::vector<std::uint32_t> ReadSizes() const;
 
   console::Handle StdHandle(int which) override;
-  bool Read(console::Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(console::Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
+  bool Read(console::Handle handle, char* buffer, std::uint32_t size,
+            std::uint32_t* count) override;
+  bool Write(console::Handle handle, const char* data, std::uint32_t size,
+             std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
+  bool InputEndIsFinal(console::Handle) override { return input_end_final; }
   std::uint32_t ConsoleOutputCodePage() override { return output_code_page; }
   std::uint32_t ConsoleInputCodePage() override { return input_code_page; }
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "console/channel.h"
-#include "testing/fake_platform.h"
-#include "quiz/report.h"
 #include "quiz/run.h"
+#include "testing/fake_platform.h"
 
 namespace quorbel::testing {
 
@@ -22,8 +21,7 @@ inline Outcome RunProgram(FakePlatform& fake) {
   console::Channel io(fake);
   Outcome outcome;
   try {
-    quiz::Run(io, outcome.run);
-    quiz::Report(io, outcome.run.SCORE1);
+    quiz::Quiz(io, outcome.run);
   } catch (const FakePlatform::Exited& exited) {
     outcome.status = exited.status;
   }

@@ -23,14 +23,18 @@ bool Take(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
+// How many caller lines a report has: one to nine, or exactly one.
+enum class Callers { kAny, kOne };
+
 // The address in a report of the right form, or nothing.
-std::string ReportAddress(std::string_view text) {
+std::string ReportAddress(std::string_view text, Callers callers) {
   std::vector<std::string_view> lines;
   for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos;) {
     lines.push_back(text.substr(0, end));
     text.remove_prefix(end + 2);
   }
-  if (!text.empty() || lines.size() < 4 || lines.size() > 12 || !lines.back().empty()) return "";
+  const std::size_t most = callers == Callers::kOne ? 4 : 12;
+  if (!text.empty() || lines.size() < 4 || lines.size() > most || !lines.back().empty()) return "";
   std::string_view first = lines[0], second = lines[1];
   if (!Take(first, "Runtime error ")) return "";
   const std::size_t at = first.find(" at $");
@@ -49,40 +53,53 @@ std::string ReportAddress(std::string_view text) {
   return std::string(address);
 }
 
-// Whether `err` is a report of the right form whose head, given its address,
-// is `head(address)`.
-template <typename Head>
-::testing::AssertionResult IsReportWithHead(std::string_view err, Head head) {
+// The statement a report names in its second line, when the test gives one.
+struct Statement {
+  std::string_view file;
+  int line = 0;
+};
+
+// Whether `err` is a report of the right form for `error`, naming `statement`
+// when it is given.
+::testing::AssertionResult IsReportOf(std::string_view err, Callers callers, int error,
+                                      const Statement* statement = nullptr) {
   const std::string text(err);
-  const std::string address = ReportAddress(text);
+  const std::string address = ReportAddress(text, callers);
   if (address.empty()) {
     return ::testing::AssertionFailure()
            << "not a run-time error report: " << ::testing::PrintToString(text);
   }
-  const std::string expected = head(address);
+  std::string expected = "Runtime error " + std::to_string(error) + " at $" + address + "\r\n";
+  if (statement != nullptr) {
+    expected += "  $" + address + " line " + std::to_string(statement->line) + " of " +
+                std::string(statement->file) + "\r\n";
+  }
   if (text.compare(0, expected.size(), expected) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "report begins " << ::testing::PrintToString(text.substr(0, expected.size()))
          << ", expected " << ::testing::PrintToString(expected);
 }
 
-std::string FirstLine(int error, const std::string& address) {
-  return "Runtime error " + std::to_string(error) + " at $" + address + "\r\n";
-}
-
 }  // namespace
 
 ::testing::AssertionResult IsReport(std::string_view err, int error) {
-  return IsReportWithHead(err,
-                          [&](const std::string& address) { return FirstLine(error, address); });
+  return IsReportOf(err, Callers::kAny, error);
 }
 
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
                                     int line) {
-  return IsReportWithHead(err, [&](const std::string& address) {
-    return FirstLine(error, address) + "  $" + address + " line " + std::to_string(line) + " of " +
-           std::string(file) + "\r\n";
-  });
+  const Statement statement{file, line};
+  return IsReportOf(err, Callers::kAny, error, &statement);
+}
+
+::testing::AssertionResult IsQuizReport(std::string_view err, int error) {
+  return IsReportOf(err, Callers::kOne, error);
+}
+
+::testing::AssertionResult IsQuizReport(std::string_view err, int error, std::string_view file,
+                                        int line) {
+  const Statement statement{file, line};
+  return IsReportOf(err, Callers::kOne, error, &statement);
 }
 
 int LineOf(const char* path, std::string_view text) {

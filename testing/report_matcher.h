@@ -15,6 +15,12 @@ namespace quorbel::testing {
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
                                     int line);
 
+// As IsReport, for a failure of the running quiz, whose back-trace has exactly
+// one caller line: the start-up code.
+::testing::AssertionResult IsQuizReport(std::string_view err, int error);
+::testing::AssertionResult IsQuizReport(std::string_view err, int error, std::string_view file,
+                                        int line);
+
 // The number of the first line of `path` that contains `text`, or 0.
 int LineOf(const char* path, std::string_view text);
 

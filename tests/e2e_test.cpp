@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/command.h"
 #include "testing/report_matcher.h"
 #include "testing/transcripts.h"
 
@@ -24,7 +26,7 @@ namespace quorbel {
 namespace {
 
 using namespace testing::transcripts;
-using testing::IsReport;
+using testing::IsQuizReport;
 using testing::LineOf;
 
 constexpr int kPipe = -1;    // The test feeds or reads the stream through a pipe.
@@ -50,6 +52,8 @@ struct Launch {
   int out = kPipe;
   int err = kPipe;
   rlim_t address_space = RLIM_INFINITY;
+  // The file-size limit, RLIMIT_FSIZE, in bytes.
+  rlim_t file_size = RLIM_INFINITY;
   bool endless_line = false;       // Feed 'x' without end instead of `input`.
   bool nonblocking_input = false;  // The input pipe is set O_NONBLOCK.
   int input_delay_ms = 0;          // The input comes this late.
@@ -83,7 +87,7 @@ void Feed(int fd, const Launch& launch, std::shared_future<void> output_closed) 
   std::this_thread::sleep_for(std::chrono::milliseconds(launch.input_delay_ms));
   if (launch.endless_line) {
     const std::string block(1 << 16, 'x');
-    for (std::size_t total = 0; total < (std::size_t{8} << 30); total += block.size()) {
+    for (std::uint64_t total = 0; total < (std::uint64_t{8} << 30); total += block.size()) {
       if (::write(fd, block.data(), block.size()) < 0) break;
     }
   } else {
@@ -118,9 +122,7 @@ Outcome RunQuorbel(const Launch& launch) {
   const int child_out = Lift(launch.out == kPipe ? out[1] : launch.out);
   const int child_err = Lift(launch.err == kPipe ? err[1] : launch.err);
 
-  std::vector<char*> argv = {const_cast<char*>("quorbel")};
-  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  const testing::Command command(launch.program, launch.args);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -130,7 +132,9 @@ Outcome RunQuorbel(const Launch& launch) {
     Place(child_err, 2);
     const rlimit limit{launch.address_space, launch.address_space};
     if (launch.address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
-    ::execv(launch.program, argv.data());
+    const rlimit file_size{launch.file_size, launch.file_size};
+    if (launch.file_size != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &file_size);
+    command.Exec();
     ::_exit(127);
   }
   for (const int fd : {child_in, child_out, child_err, in[0], out[1], err[1]}) {
@@ -220,10 +224,28 @@ TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
   for (const int out : {full, kClosed, no_reader[1]}) {
     const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1), .out = out});
     EXPECT_EQ(outcome.status, 101) << out;
-    EXPECT_TRUE(IsReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
+    EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
   }
   ::close(full);
   ::close(no_reader[1]);
+}
+
+TEST(Program, WritePastTheFileSizeLimitStopsWith101) {
+  char path[] = "/tmp/quorbel-transcript-XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  ::unlink(path);
+  const Outcome outcome =
+      RunQuorbel({.input = RightAnswersFrom(1), .out = file, .file_size = 1024});
+  EXPECT_EQ(outcome.status, 101);
+  // Byte 1024 is the second byte of question 8's question line.
+  EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp",
+                           LineOf(kRunSource, "io.WriteLine(question.PROMPT);")));
+  std::string written(2048, '\0');
+  written.resize(static_cast<std::size_t>(
+      std::max<ssize_t>(0, ::pread(file, written.data(), written.size(), 0))));
+  EXPECT_EQ(written, AllRight().substr(0, 1024));
+  ::close(file);
 }
 
 TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
@@ -234,7 +256,7 @@ TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
     const Outcome outcome = RunQuorbel({.in = in});
     EXPECT_EQ(outcome.out, UpToFirstAnswer()) << error;
     EXPECT_EQ(outcome.status, error);
-    EXPECT_TRUE(IsReport(outcome.err, error, "run.cpp", FirstAnswerLine()));
+    EXPECT_TRUE(IsQuizReport(outcome.err, error, "run.cpp", FirstAnswerLine()));
   }
   ::close(directory);
 }
@@ -243,10 +265,13 @@ TEST(Program, AnswerTooLongForMemoryStopsWith203) {
 #ifdef QUORBEL_SANITIZE
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
+  if (testing::kEmulated) {
+    GTEST_SKIP() << "qemu-user alone needs more address space than the limit leaves";
+  }
   const Outcome outcome = RunQuorbel({.address_space = rlim_t{96} << 20, .endless_line = true});
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 203);
-  EXPECT_TRUE(IsReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
+  EXPECT_TRUE(IsQuizReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
 }
 
 TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
@@ -312,8 +337,8 @@ TEST(Program, OutputCutOffPartwayStopsAtTheNextLine) {
       RunQuorbel({.input = RightAnswersFrom(1), .close_out_after = UpToFirstAnswer().size()});
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 101);
-  EXPECT_TRUE(IsReport(outcome.err, 101, "run.cpp",
-                       LineOf(kRunSource, "if (n < QUESTIONCOUNT) Show(io, run, n);") + 1));
+  EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp",
+                           LineOf(kRunSource, "if (n < QUESTIONCOUNT) Show(io, run, n);") + 1));
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "console/channel.h"
-#include "testing/flaky_calls.h"
 #include "console/platform/posix_platform.h"
-#include "quiz/report.h"
 #include "quiz/run.h"
+#include "testing/flaky_calls.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -20,6 +19,5 @@ int main(int argc, char** argv) {
   quorbel::console::PosixPlatform platform(calls);
   quorbel::console::Channel io(platform);
   static quorbel::quiz::RunState run;
-  quorbel::quiz::Run(io, run);
-  quorbel::quiz::Report(io, run.SCORE1);
+  quorbel::quiz::Quiz(io, run);
 }

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "testing/command.h"
 #include "testing/transcripts.h"
 
 namespace quorbel {
@@ -31,9 +33,10 @@ class Terminal {
  public:
   Terminal() {
     winsize size{40, 120, 0, 0};
+    const testing::Command command(QUORBEL_BINARY);
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      ::execl(QUORBEL_BINARY, "quorbel", static_cast<char*>(nullptr));
+      command.Exec();
       ::_exit(127);
     }
   }
@@ -83,7 +86,7 @@ class Terminal {
   std::string screen_;
 };
 
-TEST(Terminal, ShowsEachQuestionBeforeWaitingAndEndsAtCtrlDInTheRetries) {
+TEST(Terminal, ShowsEachQuestionBeforeWaitingAndAsksAgainAfterCtrlDInTheRetries) {
   Terminal terminal;
   const std::string question1 = Shown(std::string(kBanner) + std::string(kQuestion[1]));
   ASSERT_TRUE(terminal.ShowsAtEnd(question1)) << terminal.screen();
@@ -95,17 +98,17 @@ TEST(Terminal, ShowsEachQuestionBeforeWaitingAndEndsAtCtrlDInTheRetries) {
   ASSERT_TRUE(terminal.ShowsAtEnd("C\n" + Shown(kIncorrect))) << terminal.screen();
   terminal.Type("D\n");
   ASSERT_TRUE(terminal.ShowsAtEnd("D\n" + Shown(kTryAgain))) << terminal.screen();
-  terminal.Type("\x04");  // Ctrl+D at the start of a line: end of input.
-  ASSERT_TRUE(terminal.ShowsAtEnd(Shown(ScoreLines(0, 0)))) << terminal.screen();
-  EXPECT_TRUE(terminal.Running()) << "waits for Enter at the end";
+  terminal.Type("\x04");  // Ctrl+D at the start of a line: an empty answer.
+  ASSERT_TRUE(terminal.ShowsAtEnd("D\n" + Shown(kTryAgain) + Shown(kTryAgain)))
+      << terminal.screen();
+  EXPECT_TRUE(terminal.Running()) << "waits for the next answer";
 
-  terminal.Type("\n");
-  EXPECT_TRUE(terminal.ShowsAtEnd(Shown(ScoreLines(0, 0)) + "\n"));
-  EXPECT_FALSE(terminal.Running());
-  EXPECT_EQ(terminal.exit_status(), 0);
+  terminal.Type("A\n");
+  ASSERT_TRUE(terminal.ShowsAtEnd("A\n" + Shown(kQuestion[2]))) << terminal.screen();
+  EXPECT_TRUE(terminal.Running());
   EXPECT_EQ(terminal.screen(), question1 + "B\n\n\n" + Shown(kIncorrect) + "C\n" +
-                                   Shown(kIncorrect) + "D\n" + Shown(kTryAgain) +
-                                   Shown(ScoreLines(0, 0)) + "\n");
+                                   Shown(kIncorrect) + "D\n" + Shown(kTryAgain) + Shown(kTryAgain) +
+                                   "A\n" + Shown(kQuestion[2]));
 }
 
 TEST(Terminal, CtrlDBeforeTheThirdAttemptIsOnlyAnEmptyAnswer) {
@@ -116,6 +119,98 @@ TEST(Terminal, CtrlDBeforeTheThirdAttemptIsOnlyAnEmptyAnswer) {
   EXPECT_TRUE(terminal.Running()) << "asks again: input on a terminal goes on after Ctrl+D";
   terminal.Type("A\n");
   ASSERT_TRUE(terminal.ShowsAtEnd("A\n" + Shown(kQuestion[2]))) << terminal.screen();
+}
+
+// What a run on a terminal that hangs up came to.
+struct HungUp {
+  std::string out;
+  std::string err;
+  int status = -1;
+  double seconds = 0;  // From the hang-up to the end of the program.
+};
+
+// Reads `fd` until it ends, or until what came ends with `until`.
+std::string ReadUntil(int fd, std::string_view until = {}) {
+  std::string text;
+  char buffer[1024];
+  while (until.empty() || !std::string_view(text).ends_with(until)) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// Runs the program as under nohup, SIGHUP ignored and output to pipes, on a
+// terminal that hangs up before the start, or once the program has written
+// `wait_for` after `typed` was typed.
+HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
+                    std::string_view wait_for = {}) {
+  int out[2], err[2], ready[2], go[2];
+  for (int* fds : {out, err, ready, go}) EXPECT_EQ(::pipe(fds), 0);
+  const testing::Command command(QUORBEL_BINARY);
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(go[1]);
+    char byte = 0;
+    if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 0) ::_exit(126);
+    for (const int fd : {out[0], out[1], err[0], err[1], ready[0], ready[1], go[0]}) ::close(fd);
+    command.Exec();
+    ::_exit(127);
+  }
+  for (const int fd : {out[1], err[1], ready[1], go[0]}) ::close(fd);
+  char byte;
+  EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the terminal is set up";
+  ::close(ready[0]);
+  HungUp result;
+  if (before_start) ::close(master);
+  auto hang_up = std::chrono::steady_clock::now();
+  ::close(go[1]);
+  if (!before_start) {
+    EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    result.out = ReadUntil(out[0], wait_for);
+    hang_up = std::chrono::steady_clock::now();
+    ::close(master);
+  }
+  result.out += ReadUntil(out[0]);
+  result.err = ReadUntil(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - hang_up).count();
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  ::close(out[0]);
+  ::close(err[0]);
+  return result;
+}
+
+TEST(Terminal, HangUpIsTheEndOfInputForGood) {
+  const std::string retries = std::string(kEndOfPass) + std::string(kIncorrect) +
+                              std::string(kIncorrect) + std::string(kTryAgain);
+  const std::string whole =
+      std::string(kBanner) + std::string(kQuestion[1]) + retries + ScoreLines(0, 0);
+  struct Case {
+    const char* when;
+    bool before_start;
+    std::string typed;
+    std::string wait_for;
+  };
+  const Case cases[] = {
+      {"before the start", true, "", ""},
+      {"at the first answer", false, "", std::string(kQuestion[1])},
+      {"in the further attempts", false, "B\nB\nB\n", retries},
+  };
+  for (const Case& c : cases) {
+    const HungUp result = RunAndHangUp(c.before_start, c.typed, c.wait_for);
+    EXPECT_EQ(result.out, whole) << c.when;
+    EXPECT_EQ(result.err, "") << c.when;
+    EXPECT_EQ(result.status, 0) << c.when;
+    EXPECT_LT(result.seconds, 1.0) << c.when;
+  }
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$exe" >"$wrapper"
 chmod +x "$wrapper"
 # Not here: what wine does unlike Windows (a closed standard input reads as error
 # 1, not 6; closed output and error streams are replaced), a memory limit wine
-# cannot start under, and the retry test, which runs a Linux build.
+# cannot start under, the file-size limit, which Windows lacks, and the retry
+# test, which runs a Linux build.
 shown=Program.PipedAnswers*:Program.EndedInput*:Program.OutputThatCannotBeWritten*
 shown+=:Program.ReadsNoFurther*:Program.NonBlockingInput*:Program.OutputCutOff*
 QUORBEL_PROGRAM=$wrapper "$e2e_test" --gtest_filter="$shown"

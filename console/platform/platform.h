@@ -43,6 +43,11 @@ class Platform {
   // Whether `handle` is a console (a terminal).
   virtual bool IsConsole(Handle handle) = 0;
 
+  // Whether the end of input that a Read just gave on `handle` holds for good:
+  // true unless `handle` is a terminal (a console) that is still there, where
+  // the end was one Ctrl+D (Ctrl+Z) and the person may type on.
+  virtual bool InputEndIsFinal(Handle handle) = 0;
+
   virtual std::uint32_t ConsoleOutputCodePage() = 0;
   virtual std::uint32_t ConsoleInputCodePage() = 0;
   virtual std::uint32_t AnsiCodePage() = 0;

@@ -31,7 +31,10 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) { ::signal(SIGPIPE, SIG_IGN); }
+PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 Handle PosixPlatform::StdHandle(int which) {
   switch (which) {
@@ -56,6 +59,10 @@ bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::u
     }
     const int error = errno;
     if (error == EINTR) continue;
+    if (error == EIO && HungUp(fd)) {
+      *count = 0;
+      return true;
+    }
     if (!WouldBlock(error)) return Fail(error, true);
     if (!Wait(fd, POLLIN)) return false;
   }
@@ -88,12 +95,30 @@ bool PosixPlatform::Wait(int fd, short events) {
   return true;
 }
 
+bool PosixPlatform::PollsHangUp(int fd) {
+  pollfd hangup{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = calls_.Poll(&hangup, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (hangup.revents & POLLHUP) != 0;
+}
+
+// A terminal that hangs up fails the read in progress with EIO; from then on
+// isatty fails on it with EIO, and in the moment before, it polls POLLHUP.
+bool PosixPlatform::HungUp(int fd) { return ::isatty(fd) == 1 ? PollsHangUp(fd) : errno == EIO; }
+
 bool PosixPlatform::Fail(int error, bool reading) {
   last_error_ = ErrorNumber(error, reading);
   return false;
 }
 
 bool PosixPlatform::IsConsole(Handle handle) { return ::isatty(static_cast<int>(handle)) == 1; }
+
+bool PosixPlatform::InputEndIsFinal(Handle handle) {
+  const int fd = static_cast<int>(handle);
+  return ::isatty(fd) != 1 || PollsHangUp(fd);
+}
 
 // The console and the system share one code page here, so the channel never
 // asks for a conversion; text is left as it is.
@@ -111,6 +136,7 @@ std::uint32_t PosixPlatform::ErrorNumber(int error, bool reading) {
       return kErrorBrokenPipe;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return 112;
     case EACCES:
     case EPERM:

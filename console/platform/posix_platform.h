@@ -26,11 +26,12 @@ SystemCalls& RealSystemCalls();
 
 // Handles are file descriptors 0, 1 and 2. Reads and writes block even on
 // non-blocking descriptors, retry interrupted calls, and writes continue short
-// writes. errno values become the Windows error numbers the channel expects.
+// writes. errno values become the Windows error numbers the channel expects. A
+// terminal that hangs up gives end of input, also to the read it cuts short.
 class PosixPlatform final : public Platform {
  public:
-  // Ignores SIGPIPE, so that a write to a pipe without a reader fails instead
-  // of killing the process.
+  // Ignores SIGPIPE and SIGXFSZ, so that a write to a pipe without a reader,
+  // or past the file-size limit, fails instead of killing the process.
   explicit PosixPlatform(SystemCalls& calls = RealSystemCalls());
 
   Handle StdHandle(int which) override;
@@ -38,6 +39,8 @@ class PosixPlatform final : public Platform {
   bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
+  // Not a terminal, or a terminal that has hung up.
+  bool InputEndIsFinal(Handle handle) override;
   std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
   std::uint32_t ConsoleInputCodePage() override { return kCodePageUtf8; }
   std::uint32_t AnsiCodePage() override { return kCodePageUtf8; }
@@ -50,6 +53,10 @@ class PosixPlatform final : public Platform {
  private:
   // Waits until `fd` is ready for `events`; false, with last_error_ set, on failure.
   bool Wait(int fd, short events);
+  // Whether poll reports that the other side of `fd` has hung up.
+  bool PollsHangUp(int fd);
+  // Whether `fd` is a terminal that has hung up.
+  bool HungUp(int fd);
   bool Fail(int error, bool reading);
 
   SystemCalls& calls_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +97,60 @@ TEST(PosixPlatform, EndOfInputIsAReadOfNothing) {
   EXPECT_EQ(ReadOnce(platform, pipe.read_end()), "");
 }
 
+// A pseudo-terminal, whose other side the test can close: it then hangs up.
+class Terminal {
+ public:
+  Terminal() { EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
+  ~Terminal() {
+    HangUp();
+    ::close(slave_);
+  }
+  int slave() const { return slave_; }
+  void HangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST(PosixPlatform, EndOfInputIsFinalButOnALiveTerminal) {
+  PosixPlatform platform;
+  Terminal terminal;
+  EXPECT_FALSE(platform.InputEndIsFinal(terminal.slave())) << "a Ctrl+D typed";
+  terminal.HangUp();
+  EXPECT_TRUE(platform.InputEndIsFinal(terminal.slave())) << "hung up";
+  Pipe pipe;
+  pipe.CloseWrite();
+  EXPECT_TRUE(platform.InputEndIsFinal(pipe.read_end()));
+  const int null = ::open("/dev/null", O_RDONLY);
+  EXPECT_TRUE(platform.InputEndIsFinal(null));
+  ::close(null);
+}
+
+TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
+  for (const bool cut : {false, true}) {
+    Terminal terminal;
+    terminal.HangUp();
+    FlakyCalls calls;  // The read in progress when the terminal hangs up fails with EIO.
+    calls.error = EIO;
+    calls.failing_reads = cut;
+    PosixPlatform platform(calls);
+    EXPECT_EQ(ReadOnce(platform, terminal.slave()), "") << cut;
+  }
+  Terminal live;
+  FlakyCalls calls;
+  calls.error = EIO;
+  calls.failing_reads = 1;
+  PosixPlatform platform(calls);
+  char buffer[4];
+  std::uint32_t count = 0;
+  EXPECT_FALSE(platform.Read(live.slave(), buffer, sizeof buffer, &count));
+  EXPECT_EQ(platform.LastError(), 30u) << "EIO on a terminal still there is an I/O error";
+}
+
 TEST(PosixPlatform, WriteToAPipeWithoutReaderFailsAsBrokenPipe) {
   Pipe pipe;
   pipe.CloseRead();
@@ -111,10 +166,11 @@ TEST(PosixPlatform, FailuresCarryWindowsErrorNumbers) {
     std::uint32_t on_read;
     std::uint32_t on_write;
   };
-  const Case cases[] = {
-      {EBADF, 6, 6},    {EPIPE, 109, 109}, {ENOSPC, 112, 112}, {EDQUOT, 112, 112}, {EACCES, 5, 5},
-      {EPERM, 5, 5},    {EIO, 30, 29},     {EISDIR, 1, 1},     {EINVAL, 87, 87},   {ENXIO, 21, 21},
-      {ENODEV, 21, 21}, {ENOMEM, 8, 8},    {EFAULT, 31, 31},   {ETIMEDOUT, 31, 31}};
+  const Case cases[] = {{EBADF, 6, 6},      {EPIPE, 109, 109}, {ENOSPC, 112, 112},
+                        {EDQUOT, 112, 112}, {EFBIG, 112, 112}, {EACCES, 5, 5},
+                        {EPERM, 5, 5},      {EIO, 30, 29},     {EISDIR, 1, 1},
+                        {EINVAL, 87, 87},   {ENXIO, 21, 21},   {ENODEV, 21, 21},
+                        {ENOMEM, 8, 8},     {EFAULT, 31, 31},  {ETIMEDOUT, 31, 31}};
   for (const Case& c : cases) {
     FlakyCalls calls;
     calls.error = c.error;

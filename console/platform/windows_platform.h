@@ -16,6 +16,8 @@ class WindowsPlatform final : public Platform {
   bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
+  // Not a console: a console's end of input is a Ctrl+Z typed at it.
+  bool InputEndIsFinal(Handle handle) override { return !IsConsole(handle); }
   std::uint32_t ConsoleOutputCodePage() override;
   std::uint32_t ConsoleInputCodePage() override;
   std::uint32_t AnsiCodePage() override;

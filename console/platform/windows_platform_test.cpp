@@ -73,6 +73,7 @@ TEST(WindowsPlatform, APipeIsNoConsole) {
   Pipe pipe;
   WindowsPlatform platform;
   EXPECT_FALSE(platform.IsConsole(pipe.write_end()));
+  EXPECT_TRUE(platform.InputEndIsFinal(pipe.read_end()));
 }
 
 TEST(WindowsPlatform, ReencodesBetweenCodePages) {
