@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/fake_platform.h"
+#include "testing/outcome.h"
 #include "testing/report_matcher.h"
 
 namespace quorbel::console {
@@ -17,6 +18,7 @@ namespace {
 
 using testing::FakePlatform;
 using testing::IsReport;
+using testing::OutcomeOf;
 
 using Chunks = std::deque<std::string>;
 
@@ -28,18 +30,6 @@ std::vector<std::string> ReadLines(Channel& io, int count, std::vector<bool>* en
     if (ended != nullptr) ended->push_back(io.InputEnded());
   }
   return lines;
-}
-
-// The exit status of `action`, which must end the process.
-template <typename Action>
-int ExitStatusOf(Action action) {
-  try {
-    action();
-  } catch (const FakePlatform::Exited& exited) {
-    return exited.status;
-  }
-  ADD_FAILURE() << "the channel did not end the process";
-  return -1;
 }
 
 const std::string kMixed = "one\r\ntwo\nthree\rfour\r\n\nlast";
@@ -215,7 +205,7 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
     fake.faults[0] = {c.os_error};
     Channel io(fake);
     const int line = __LINE__ + 1;
-    EXPECT_EQ(ExitStatusOf([&] { io.ReadLine(); }), c.status) << c.os_error;
+    EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, c.status) << c.os_error;
     EXPECT_TRUE(IsReport(fake.err, c.status, "channel_test.cpp", line)) << c.os_error;
     EXPECT_EQ(fake.out, "");
   }
@@ -226,7 +216,7 @@ TEST(ChannelRead, FailedReadDuringSkipStops) {
   fake.faults[1] = {6};
   Channel io(fake);
   const int line = __LINE__ + 1;
-  EXPECT_EQ(ExitStatusOf([&] { io.SkipLine(); }), 6);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.SkipLine(); }).status, 6);
   EXPECT_TRUE(IsReport(fake.err, 6, "channel_test.cpp", line));
 }
 
@@ -287,7 +277,7 @@ TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
     Channel io(fake);
     io.WriteLine("one");
     const int line = __LINE__ + 1;
-    EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("two"); }), 101);
+    EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("two"); }).status, 101);
     EXPECT_EQ(fake.out, c.out);
     EXPECT_EQ(fake.out_writes.size(), 2u - (c.fault.error != 0));
     EXPECT_TRUE(IsReport(fake.err, 101, "channel_test.cpp", line));
@@ -298,7 +288,7 @@ TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
   FakePlatform fake;
   fake.faults[0] = {29};
   Channel io(fake);
-  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine(std::string(300, 't')); }), 101);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine(std::string(300, 't')); }).status, 101);
   EXPECT_EQ(fake.out, "");
   const auto report_lines =
       static_cast<std::size_t>(std::count(fake.err.begin(), fake.err.end(), '\n'));
@@ -326,7 +316,7 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
       io.WriteLine("next");
     };
     if (c.stops) {
-      EXPECT_EQ(ExitStatusOf(write), 101) << c.code_page;
+      EXPECT_EQ(OutcomeOf(fake, write).status, 101) << c.code_page;
     } else {
       write();
       EXPECT_EQ(fake.OutWrites().back(), "next\r\n") << c.code_page;
@@ -339,7 +329,7 @@ TEST(ChannelReport, NamesTheFailingStatementAndItsCallers) {
   fake.faults[0] = {6};
   Channel io(fake);
   const int line = __LINE__ + 1;
-  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("lost"); }), 101);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
   EXPECT_TRUE(IsReport(fake.err, 101, "channel_test.cpp", line));
 }
 
@@ -347,7 +337,7 @@ TEST(ChannelReport, IsLostQuietlyWhenStandardErrorFailsToo) {
   FakePlatform fake;
   for (std::size_t call = 0; call < 20; ++call) fake.faults[call] = {6};
   Channel io(fake);
-  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("lost"); }), 101);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
   EXPECT_EQ(fake.err, "");
   EXPECT_EQ(fake.calls.size(), 2u) << "one failed write to each stream, nothing retried";
 }
@@ -356,7 +346,7 @@ TEST(ChannelEnd, EndsWithStatusZeroAndWritesNothing) {
   FakePlatform fake;
   Channel io(fake);
   io.WriteLine("done");
-  EXPECT_EQ(ExitStatusOf([&] { io.End(); }), 0);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.End(); }).status, 0);
   EXPECT_EQ(fake.out, "done\r\n");
   EXPECT_EQ(fake.err, "");
 }

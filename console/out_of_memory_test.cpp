@@ -8,6 +8,7 @@
 
 #include "console/channel.h"
 #include "testing/fake_platform.h"
+#include "testing/outcome.h"
 #include "testing/report_matcher.h"
 
 extern "C" {
@@ -24,6 +25,14 @@ namespace {
 std::atomic<bool> starving{false};
 std::atomic<bool> exhausted{false};
 constexpr std::size_t kLimit = 8192;
+
+// Starves while it lives; memory is plentiful again before the fake's exit is caught.
+struct Starving {
+  Starving() { starving = true; }
+  ~Starving() { starving = false; }
+  Starving(const Starving&) = delete;
+  Starving& operator=(const Starving&) = delete;
+};
 
 bool Refused(std::size_t size) {
   if (!starving || (!exhausted && size < kLimit)) return false;
@@ -50,25 +59,22 @@ namespace {
 
 using testing::FakePlatform;
 using testing::IsReport;
+using testing::Outcome;
 
 TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
   FakePlatform fake({std::string(8 * kLimit, 'x') + "\n"});
   fake.err.reserve(4096);
   fake.calls.reserve(1024);
   Channel io(fake);
-  int status = -1;
-  starving = true;
-  const int line = __LINE__ + 2;
-  try {
+  const int line = __LINE__ + 3;
+  const Outcome outcome = testing::OutcomeOf(fake, [&] {
+    const Starving starving_now;
     io.ReadLine();
-  } catch (const FakePlatform::Exited& exited) {
-    status = exited.status;
-  }
-  starving = false;
+  });
   EXPECT_TRUE(exhausted) << "memory never ran out";
   exhausted = false;
-  EXPECT_EQ(status, 203);
-  EXPECT_TRUE(IsReport(fake.err, 203, "out_of_memory_test.cpp", line));
+  EXPECT_EQ(outcome.status, 203);
+  EXPECT_TRUE(IsReport(outcome.err, 203, "out_of_memory_test.cpp", line));
 }
 
 }  // namespace

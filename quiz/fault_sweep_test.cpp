@@ -7,8 +7,9 @@
 #include <string>
 
 #include "testing/fake_platform.h"
-#include "testing/report_matcher.h"
+#include "testing/outcome.h"
 #include "testing/program.h"
+#include "testing/report_matcher.h"
 
 namespace quorbel::quiz {
 namespace {
@@ -40,15 +41,21 @@ const Reference& TheReference() {
   return reference;
 }
 
-// The program over kScript with `fault` at call `k`, or at every call from `k` on.
-Outcome RunWithFault(std::size_t k, Fault fault, bool from_here_on, FakePlatform& fake) {
+// The program over `fake` with `fault` at call `k`, or at every call from `k` on.
+Outcome RunWithFault(std::size_t k, Fault fault, bool from_here_on, FakePlatform& fake,
+                     RunState& run) {
   if (from_here_on) {
     fake.failing_from = k;
     fake.failing = fault;
   } else {
     fake.faults[k] = fault;
   }
-  return RunProgram(fake);
+  return RunProgram(fake, run);
+}
+
+Outcome RunWithFault(std::size_t k, Fault fault, bool from_here_on, FakePlatform& fake) {
+  RunState run;
+  return RunWithFault(k, fault, from_here_on, fake, run);
 }
 
 // Whether every call after call `k` went to standard error.
@@ -63,7 +70,10 @@ TEST(FaultSweep, ReferenceRunCompletes) {
   const Reference& reference = TheReference();
   EXPECT_EQ(reference.outcome.status, 0);
   EXPECT_EQ(reference.outcome.err, "");
-  EXPECT_EQ(reference.outcome.run.SCORE1, 3 + 2 + 1 + 0 + 3 + 2 + 3 + 3 + 2 + 0);
+  FakePlatform fake(kScript);
+  RunState run;
+  RunProgram(fake, run);
+  EXPECT_EQ(run.SCORE1, 3 + 2 + 1 + 0 + 3 + 2 + 3 + 3 + 2 + 0);
   std::size_t reads = 0;
   for (const auto& call : reference.calls) reads += call.read;
   EXPECT_EQ(reads, kScript.size());
@@ -153,14 +163,16 @@ TEST(FaultSweep, EndOfInputAtEveryReadLetsTheRunGoOn) {
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
-      const Outcome outcome = RunWithFault(k, c.fault, c.from_here_on, fake);
+      RunState run;
+      const Outcome outcome = RunWithFault(k, c.fault, c.from_here_on, fake, run);
       FakePlatform same(c.same_as);
-      const Outcome expected = RunProgram(same);
+      RunState expected_run;
+      const Outcome expected = RunProgram(same, expected_run);
       SCOPED_TRACE("read " + std::to_string(k) + (c.from_here_on ? " from here on" : ""));
       EXPECT_EQ(outcome.status, 0);
       EXPECT_EQ(outcome.err, "");
       EXPECT_EQ(outcome.out, expected.out);
-      EXPECT_EQ(outcome.run.SCORE1, expected.run.SCORE1);
+      EXPECT_EQ(run.SCORE1, expected_run.SCORE1);
     }
     ++j;
   }

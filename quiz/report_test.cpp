@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testing/fake_platform.h"
+#include "testing/outcome.h"
 #include "testing/report_matcher.h"
 #include "testing/transcripts.h"
 
@@ -12,29 +13,19 @@ namespace quorbel::quiz {
 namespace {
 
 using testing::FakePlatform;
+using testing::Outcome;
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-  std::size_t reads = 0;
-};
+// The result report for `points` over `fake`.
+Outcome ReportOver(std::int32_t points, FakePlatform& fake) {
+  console::Channel io(fake);
+  return testing::OutcomeOf(fake, [&] { Report(io, points); });
+}
 
 Outcome ReportOver(std::int32_t points, std::deque<std::string> input,
                    std::map<std::size_t, FakePlatform::Fault> faults = {}) {
   FakePlatform fake(std::move(input));
   fake.faults = std::move(faults);
-  console::Channel io(fake);
-  Outcome outcome;
-  try {
-    Report(io, points);
-  } catch (const FakePlatform::Exited& exited) {
-    outcome.status = exited.status;
-  }
-  outcome.out = fake.out;
-  outcome.err = fake.err;
-  outcome.reads = fake.ReadSizes().size();
-  return outcome;
+  return ReportOver(points, fake);
 }
 
 TEST(Report, ScoreLineAndPercentage) {
@@ -56,12 +47,12 @@ TEST(Report, EveryScoreRoundsToTheNearestWholePercent) {
 }
 
 TEST(Report, WaitsForOneLineWhateverItHoldsThenEndsWithZero) {
-  const Outcome typed = ReportOver(30, {"anything at all\r\nnext line\n"});
-  EXPECT_EQ(typed.status, 0);
-  EXPECT_EQ(typed.reads, 1u);
-  const Outcome split = ReportOver(30, {"any", "thing", "\n"});
-  EXPECT_EQ(split.status, 0);
-  EXPECT_EQ(split.reads, 3u);
+  FakePlatform typed({"anything at all\r\nnext line\n"});
+  EXPECT_EQ(ReportOver(30, typed).status, 0);
+  EXPECT_EQ(typed.ReadSizes().size(), 1u);
+  FakePlatform split({"any", "thing", "\n"});
+  EXPECT_EQ(ReportOver(30, split).status, 0);
+  EXPECT_EQ(split.ReadSizes().size(), 3u);
   const Outcome ended = ReportOver(30, {});
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.err, "");

@@ -13,7 +13,8 @@
 namespace quorbel::testing {
 
 // An in-memory platform for tests: scripted input, captured output, and faults
-// given as plain data. Exit throws Exited, so a test sees how a run ended.
+// given as plain data. Exit throws Exited, which OutcomeOf (testing/outcome.h)
+// catches, so a test sees how a run ended.
 class FakePlatform final : public console::Platform {
  public:
   static constexpr console::Handle kIn = 10, kOut = 11, kErr = 12;

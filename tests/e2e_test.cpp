@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/outcome.h"
 #include "testing/report_matcher.h"
 #include "testing/transcripts.h"
 
@@ -26,6 +27,7 @@ namespace {
 using namespace testing::transcripts;
 using testing::IsReport;
 using testing::LineOf;
+using testing::Outcome;
 
 constexpr int kPipe = -1;    // The test feeds or reads the stream through a pipe.
 constexpr int kClosed = -2;  // The program starts with the stream closed.
@@ -58,12 +60,10 @@ struct Launch {
   std::size_t close_out_after = kNever;
 };
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;  // The exit status, or -1 when the program did not exit.
-  double seconds = 0;
-  double cpu_seconds = 0;
+// How long a run took.
+struct Times {
+  double seconds = 0;      // On the clock on the wall.
+  double cpu_seconds = 0;  // On a processor, in the program and in the system.
 };
 
 // Puts `fd` on `target` in the child, or closes `target` for kClosed.
@@ -107,7 +107,8 @@ double Seconds(const timeval& time) {
 }
 
 // Runs the program, feeding and collecting its streams, for at most kDeadline.
-Outcome RunQuorbel(const Launch& launch) {
+// The status is Outcome::kNoExit when the program did not exit.
+Outcome RunQuorbel(const Launch& launch, Times* times = nullptr) {
   ::signal(SIGPIPE, SIG_IGN);
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   if (launch.in == kPipe && ::pipe2(in, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
@@ -174,8 +175,11 @@ Outcome RunQuorbel(const Launch& launch) {
   int wait_status = 0;
   rusage usage{};
   ::wait4(pid, &wait_status, 0, &usage);
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  outcome.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  if (times != nullptr) {
+    times->seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times->cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  }
   if (launch.close_out_after != kNever && outcome.out.size() < launch.close_out_after) {
     output_closed.set_value();
   }
@@ -202,13 +206,14 @@ TEST(Program, PipedAnswersGiveTheWholeTranscript) {
 
 TEST(Program, EndedInputRunsToTheReportAtOnce) {
   const int null = ::open("/dev/null", O_RDONLY);
-  const Outcome outcome = RunQuorbel({.in = null});
+  Times times;
+  const Outcome outcome = RunQuorbel({.in = null}, &times);
   ::close(null);
   EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
                              std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_LT(outcome.seconds, 5.0);
+  EXPECT_LT(times.seconds, 5.0);
 }
 
 TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
@@ -293,12 +298,13 @@ TEST(Program, InterruptedAndWouldBlockCallsAreRetriedWithoutATrace) {
 }
 
 TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
-  const Outcome outcome =
-      RunQuorbel({.input = RightAnswersFrom(1), .nonblocking_input = true, .input_delay_ms = 400});
+  Times times;
+  const Outcome outcome = RunQuorbel(
+      {.input = RightAnswersFrom(1), .nonblocking_input = true, .input_delay_ms = 400}, &times);
   EXPECT_EQ(outcome.out, AllRight());
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_GE(outcome.seconds, 0.4);
-  EXPECT_LT(outcome.cpu_seconds, 0.2) << "busy while waiting for input";
+  EXPECT_GE(times.seconds, 0.4);
+  EXPECT_LT(times.cpu_seconds, 0.2) << "busy while waiting for input";
 }
 
 TEST(Program, ClosedOutputAndErrorStillExitWith101) {
