@@ -40,11 +40,11 @@ bool CountsCharacters(std::uint32_t code_page) {
 
 Channel::Channel(Platform& platform)
     : platform_(platform),
-      input_(platform.StdHandle(kStdInput)),
+      input_(platform.StdHandle(StdStream::kInput)),
       input_code_page_(platform.ConsoleInputCodePage()),
       ansi_code_page_(platform.AnsiCodePage()),
-      output_(platform.StdHandle(kStdOutput)),
-      error_(platform.StdHandle(kStdError)) {
+      output_(platform.StdHandle(StdStream::kOutput)),
+      error_(platform.StdHandle(StdStream::kError)) {
   // The first unwind may set the unwinder up; do that while memory is plentiful.
   std::uintptr_t frame;
   CaptureReturnAddresses(&frame, 1);

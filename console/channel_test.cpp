@@ -196,10 +196,22 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
     std::uint32_t os_error;
     int status;
   };
-  const Case cases[] = {{19, 150}, {25, 156}, {30, 161}, {31, 162},
-                        {32, 5},   {145, 5},  {183, 5},  {112, 101},
-                        {206, 3},  {6, 6},    {1, 1},    {87, 87},
-                        {8, 8},    {18, 18},  {33, 33},  {70000, 70000 & 0xFFFF}};
+  const Case cases[] = {{kErrorWriteProtect, 150},
+                        {25, 156},
+                        {kErrorReadFault, 161},
+                        {kErrorGenFailure, 162},
+                        {kErrorSharingViolation, 5},
+                        {kErrorDirNotEmpty, 5},
+                        {kErrorAlreadyExists, 5},
+                        {kErrorDiskFull, 101},
+                        {kErrorFilenameExcedRange, 3},
+                        {kErrorInvalidHandle, 6},
+                        {kErrorInvalidFunction, 1},
+                        {kErrorInvalidParameter, 87},
+                        {kErrorNotEnoughMemory, 8},
+                        {18, 18},
+                        {33, 33},
+                        {70000, 70000 & 0xFFFF}};
   for (const Case& c : cases) {
     FakePlatform fake({"A\n"});
     fake.faults[0] = {c.os_error};
@@ -213,7 +225,7 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
 
 TEST(ChannelRead, FailedReadDuringSkipStops) {
   FakePlatform fake({"junk"});
-  fake.faults[1] = {6};
+  fake.faults[1] = {kErrorInvalidHandle};
   Channel io(fake);
   const int line = __LINE__ + 1;
   EXPECT_EQ(OutcomeOf(fake, [&] { io.SkipLine(); }).status, 6);
@@ -266,8 +278,8 @@ TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
     std::string out;
   };
   const Case cases[] = {
-      {{29, 0}, "one\r\n"},
-      {{112, 0}, "one\r\n"},
+      {{kErrorWriteFault, 0}, "one\r\n"},
+      {{kErrorDiskFull, 0}, "one\r\n"},
       {{0, 1}, "one\r\ntwo\r"},
       {{0, 5}, "one\r\n"},
   };
@@ -286,7 +298,7 @@ TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
 
 TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
   FakePlatform fake;
-  fake.faults[0] = {29};
+  fake.faults[0] = {kErrorWriteFault};
   Channel io(fake);
   EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine(std::string(300, 't')); }).status, 101);
   EXPECT_EQ(fake.out, "");
@@ -326,7 +338,7 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
 
 TEST(ChannelReport, NamesTheFailingStatementAndItsCallers) {
   FakePlatform fake;
-  fake.faults[0] = {6};
+  fake.faults[0] = {kErrorInvalidHandle};
   Channel io(fake);
   const int line = __LINE__ + 1;
   EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
@@ -335,7 +347,7 @@ TEST(ChannelReport, NamesTheFailingStatementAndItsCallers) {
 
 TEST(ChannelReport, IsLostQuietlyWhenStandardErrorFailsToo) {
   FakePlatform fake;
-  for (std::size_t call = 0; call < 20; ++call) fake.faults[call] = {6};
+  for (std::size_t call = 0; call < 20; ++call) fake.faults[call] = {kErrorInvalidHandle};
   Channel io(fake);
   EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
   EXPECT_EQ(fake.err, "");

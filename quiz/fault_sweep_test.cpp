@@ -91,11 +91,11 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       std::string out;
     };
     const Case cases[] = {
-        {{29, 0}, false, out.substr(0, before)},
-        {{112, 0}, false, out.substr(0, before)},
+        {{console::kErrorWriteFault, 0}, false, out.substr(0, before)},
+        {{console::kErrorDiskFull, 0}, false, out.substr(0, before)},
         {{0, 1}, false, out.substr(0, before + calls[k].size - 1)},
-        {{6, 0}, true, out.substr(0, before)},
-        {{29, 0}, true, out.substr(0, before)},
+        {{console::kErrorInvalidHandle, 0}, true, out.substr(0, before)},
+        {{console::kErrorWriteFault, 0}, true, out.substr(0, before)},
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
@@ -115,9 +115,14 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
 }
 
 TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
-  const std::pair<std::uint32_t, int> table[] = {{19, 150}, {24, 155}, {31, 162},  {32, 5},
-                                                 {145, 5},  {183, 5},  {112, 101}, {206, 3},
-                                                 {6, 6},    {1, 1},    {87, 87},   {8, 8}};
+  using namespace console;  // The error numbers.
+  const std::pair<std::uint32_t, int> table[] = {
+      {kErrorWriteProtect, 150},     {24, 155},
+      {kErrorGenFailure, 162},       {kErrorSharingViolation, 5},
+      {kErrorDirNotEmpty, 5},        {kErrorAlreadyExists, 5},
+      {kErrorDiskFull, 101},         {kErrorFilenameExcedRange, 3},
+      {kErrorInvalidHandle, 6},      {kErrorInvalidFunction, 1},
+      {kErrorInvalidParameter, 87},  {kErrorNotEnoughMemory, 8}};
   const auto& [reference, calls] = TheReference();
   for (std::size_t k = 0; k < calls.size(); ++k) {
     if (!calls[k].read) continue;

@@ -60,7 +60,7 @@ TEST(Report, WaitsForOneLineWhateverItHoldsThenEndsWithZero) {
 
 TEST(Report, FailuresStopWithTheirNumbers) {
   const char* source = QUORBEL_SOURCE_DIR "/quiz/report.cpp";
-  const Outcome first = ReportOver(30, {"\n"}, {{0, {29}}});
+  const Outcome first = ReportOver(30, {"\n"}, {{0, {console::kErrorWriteFault}}});
   EXPECT_EQ(first.status, 101);
   EXPECT_EQ(first.out, "");
   EXPECT_TRUE(testing::IsReport(first.err, 101, "report.cpp",
@@ -71,7 +71,7 @@ TEST(Report, FailuresStopWithTheirNumbers) {
   EXPECT_TRUE(
       testing::IsReport(second.err, 101, "report.cpp", testing::LineOf(source, "io.EndLine()")));
 
-  const Outcome wait = ReportOver(30, {"\n"}, {{2, {6}}});
+  const Outcome wait = ReportOver(30, {"\n"}, {{2, {console::kErrorInvalidHandle}}});
   EXPECT_EQ(wait.status, 6);
   EXPECT_EQ(wait.out, testing::transcripts::ScoreLines(30, 100));
   EXPECT_TRUE(

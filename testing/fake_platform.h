@@ -68,7 +68,7 @@ class FakePlatform final : public console::Platform {
   // The size asked of each read, in order.
   std::vector<std::uint32_t> ReadSizes() const;
 
-  console::Handle StdHandle(int which) override;
+  console::Handle StdHandle(console::StdStream stream) override;
   bool Read(console::Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   bool Write(console::Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
