@@ -44,6 +44,8 @@ class Channel {
   // The next input line without its line end (LF, CR or CR LF), bytes as typed.
   // At end of input, or from a byte 26 on, it returns the bytes gathered so far.
   ByteString ReadLine(Where where = Where::Current());
+  // The same into `line`, in place of what it held: its storage is used again.
+  void ReadLine(ByteString& line, Where where = Where::Current());
   // Reads and discards input up to and including the next line end.
   void SkipLine(Where where = Where::Current());
   // Whether the latest read or skip ended at end of input or at a byte 26
@@ -72,6 +74,8 @@ class Channel {
   bool Refill();
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
   void Gather(ByteString* line);
+  // Replaces `line` with the next input line, re-encoded.
+  void TakeLine(ByteString& line);
   void Check(const void* after, const Where& where);
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);

@@ -161,6 +161,25 @@ TEST(ChannelRead, Byte26EndsEveryLaterReadAndSkipWithoutReadingOn) {
   }
 }
 
+TEST(ChannelRead, ReadingIntoALineReplacesItInItsOwnStorage) {
+  const std::string longest(300, 'x');
+  FakePlatform fake({"old\n" + longest + "\nshort\n\nlast"});
+  Channel io(fake);
+  ByteString line;
+  io.ReadLine(line);
+  EXPECT_EQ(line, "old");
+  io.ReadLine(line);
+  EXPECT_EQ(line, longest);
+  const char* const storage = line.data();
+  const std::vector<std::string> rest = {"short", "", "last"};
+  for (const std::string& expected : rest) {
+    io.ReadLine(line);
+    EXPECT_EQ(line, expected);
+    EXPECT_EQ(line.data(), storage);
+  }
+  EXPECT_TRUE(io.InputEnded());
+}
+
 TEST(ChannelRead, SkipDropsOneLineWithItsLineEnd) {
   FakePlatform fake({std::string(600, 'j') + "\r", "\nA\n"});
   Channel io(fake);

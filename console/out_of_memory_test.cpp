@@ -77,5 +77,43 @@ TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
   EXPECT_TRUE(IsReport(outcome.err, 203, "out_of_memory_test.cpp", line));
 }
 
+TEST(ChannelOutOfMemory, GrowingTheLineReadIntoStopsWith203Too) {
+  FakePlatform fake({"short\n" + std::string(8 * kLimit, 'x') + "\n"});
+  fake.err.reserve(4096);
+  fake.calls.reserve(1024);
+  Channel io(fake);
+  ByteString answer;
+  io.ReadLine(answer);
+  const int line = __LINE__ + 3;
+  const Outcome outcome = testing::OutcomeOf(fake, [&] {
+    const Starving starving_now;
+    io.ReadLine(answer);
+  });
+  EXPECT_TRUE(exhausted) << "memory never ran out";
+  exhausted = false;
+  EXPECT_EQ(outcome.status, 203);
+  EXPECT_TRUE(IsReport(outcome.err, 203, "out_of_memory_test.cpp", line));
+}
+
+// A wrong answer after the third replaces the one before in its slot: with no
+// memory to be had at all, it still fits where the one before was.
+TEST(ChannelOutOfMemory, AnAnswerReadIntoTheOneBeforeNeedsNoMemory) {
+  const std::string first(1000, 'a'), second(1000, 'b'), third(10, 'c');
+  FakePlatform fake({first + "\n" + second + "\n" + third + "\n"});
+  fake.calls.reserve(1024);
+  Channel io(fake);
+  ByteString answer;
+  io.ReadLine(answer);
+  {
+    const Starving starving_now;
+    exhausted = true;  // Every allocation fails from here on.
+    io.ReadLine(answer);
+    EXPECT_EQ(answer, second);
+    io.ReadLine(answer);
+    EXPECT_EQ(answer, third);
+  }
+  exhausted = false;
+}
+
 }  // namespace
 }  // namespace quorbel::console

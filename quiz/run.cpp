@@ -37,7 +37,7 @@ bool Judge(console::Channel& io, RunState& run, int n) {
   for (;;) {
     io.WriteLine("try again");
     console::ByteString& answer = run.THERESONLY4ANSWERS[n];
-    answer = io.ReadLine();
+    io.ReadLine(answer);
     if (answer == key) return true;
     if (answer.empty() && io.InputEnded()) return false;
   }
