@@ -85,3 +85,17 @@ bench:
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
+
+# make lint: every C and C++ source formatted as .clang-format says, then the checks
+# of .clang-tidy over the compile commands of a clang build (configured, not built).
+LINT_BUILD ?= build-lint
+LINT_SOURCES = $(shell find app bench console fuzz quiz testing tests -name '*.c' -o -name '*.cpp' -o -name '*.h')
+
+.PHONY: lint
+lint:
+	clang-format --dry-run -Werror $(LINT_SOURCES)
+	cmake -S . -B $(LINT_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON \
+	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS) >/dev/null
+	run-clang-tidy -p $(LINT_BUILD) -quiet -j $(JOBS) \
+	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
+	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }

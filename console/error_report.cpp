@@ -33,7 +33,8 @@ std::span<const std::uintptr_t> CallerFrames(std::span<const std::uintptr_t> fra
   const auto found = std::find(frames.begin(), frames.end(), failing);
   if (found == frames.end()) return {};
   const auto first = found + 1;
-  const auto count = std::min<std::size_t>(kMaxCallerLines, frames.end() - first);
+  const auto count =
+      std::min<std::size_t>(kMaxCallerLines, static_cast<std::size_t>(frames.end() - first));
   return {first, count};
 }
 

@@ -11,12 +11,15 @@
 #include "testing/outcome.h"
 #include "testing/report_matcher.h"
 
+// glibc's own allocator, under its reserved names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void __libc_free(void* block);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -43,6 +46,8 @@ bool Refused(std::size_t size) {
 
 }  // namespace
 
+// The C library's functions, replaced; its headers name their parameters otherwise.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 void* malloc(std::size_t size) { return Refused(size) ? nullptr : __libc_malloc(size); }
 void* calloc(std::size_t count, std::size_t size) {
@@ -53,6 +58,7 @@ void* realloc(void* block, std::size_t size) {
 }
 void free(void* block) { __libc_free(block); }
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
 
 namespace quorbel::console {
 namespace {
@@ -98,7 +104,9 @@ TEST(ChannelOutOfMemory, GrowingTheLineReadIntoStopsWith203Too) {
 // A wrong answer after the third replaces the one before in its slot: with no
 // memory to be had at all, it still fits where the one before was.
 TEST(ChannelOutOfMemory, AnAnswerReadIntoTheOneBeforeNeedsNoMemory) {
-  const std::string first(1000, 'a'), second(1000, 'b'), third(10, 'c');
+  const std::string first(1000, 'a');
+  const std::string second(1000, 'b');
+  const std::string third(10, 'c');
   FakePlatform fake({first + "\n" + second + "\n" + third + "\n"});
   fake.calls.reserve(1024);
   Channel io(fake);

@@ -75,7 +75,7 @@ TEST(FaultSweep, ReferenceRunCompletes) {
   RunProgram(fake, run);
   EXPECT_EQ(run.SCORE1, 3 + 2 + 1 + 0 + 3 + 2 + 3 + 3 + 2 + 0);
   std::size_t reads = 0;
-  for (const auto& call : reference.calls) reads += call.read;
+  for (const auto& call : reference.calls) reads += call.read ? 1 : 0;
   EXPECT_EQ(reads, kScript.size());
 }
 

@@ -2,6 +2,7 @@
 #define QUORBEL_QUIZ_RUN_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/channel.h"
@@ -10,13 +11,15 @@
 namespace quorbel::quiz {
 
 // A fixed table of N slots, numbered from 1 like the questions.
-template <typename T, int N>
+template <typename T, std::size_t N>
 class Slots {
  public:
-  T& operator[](int slot) { return slots_[slot - 1]; }
-  const T& operator[](int slot) const { return slots_[slot - 1]; }
+  T& operator[](int slot) { return slots_[Index(slot)]; }
+  const T& operator[](int slot) const { return slots_[Index(slot)]; }
 
  private:
+  static std::size_t Index(int slot) { return static_cast<std::size_t>(slot - 1); }
+
   std::array<T, N> slots_{};
 };
 

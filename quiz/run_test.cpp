@@ -69,7 +69,8 @@ TEST(Run, PointsFallWithEachAttemptAndRetriesAskAgainUntilTheKey) {
     int points;
     std::string messages;
   };
-  const std::string inc(kIncorrect), again(kTryAgain);
+  const std::string inc(kIncorrect);
+  const std::string again(kTryAgain);
   const Case cases[] = {
       {"A\n", 3, ""},
       {"B\nA\n", 2, inc},
@@ -100,7 +101,8 @@ TEST(Run, QuestionNineWantsItsOwnKeyNotQuestionFours) {
 TEST(Run, EndOfInputInTheRetryLoopGoesStraightToTheReport) {
   const std::string question1 =
       std::string(kBanner) + std::string(kQuestion[1]) + std::string(kEndOfPass);
-  const std::string inc(kIncorrect), again(kTryAgain);
+  const std::string inc(kIncorrect);
+  const std::string again(kTryAgain);
   struct Case {
     std::string input;
     std::string out;

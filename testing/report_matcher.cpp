@@ -46,7 +46,8 @@ Parsed Parse(std::string_view text, Callers callers) {
               : caller_lines < 1 || caller_lines > console::kMaxCallerLines) {
     return {"", std::to_string(caller_lines) + " caller lines"};
   }
-  std::string_view first = lines[0], second = lines[1];
+  std::string_view first = lines[0];
+  std::string_view second = lines[1];
   if (!Take(first, "Runtime error ")) return {"", "no \"Runtime error \" at the start"};
   const std::size_t at = first.find(" at $");
   if (at == std::string_view::npos || !IsNumber(first.substr(0, at))) {

@@ -21,6 +21,12 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+// `text` with LF alone ending its lines.
+std::string LfAlone(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 // A report of the right form with `callers` caller lines.
 std::string Report(std::size_t callers) {
   std::string text = Lines({kHead, kFailing});
@@ -53,8 +59,7 @@ TEST(IsReport, RefusesReportsOfTheWrongForm) {
       Report(1) + "\r\n",                 // Two empty lines.
       Report(1) + "x",                    // Bytes after it.
       Report(1) + Report(1),              // Two reports.
-      "Runtime error 101 at $000055D1C2A41AFC\n"
-      "  $000055D1C2A41AFC line 49 of run.cpp\n  $000055D1C2A41268\n\n",  // LF alone.
+      LfAlone(Report(1)),
       Lines({"Runtime error 101 at $000055d1c2a41afc", "  $000055d1c2a41afc line 49 of run.cpp",
              kCaller, ""}),                                 // Lower-case hex.
       Lines({kHead, kFailing, "  $000055d1c2a41268", ""}),  // Lower-case hex in a caller.

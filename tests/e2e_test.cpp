@@ -92,7 +92,7 @@ Pipe PipeFor(int stream) {
 }
 
 // Writes the input to `fd`, then closes it.
-void Feed(Descriptor fd, const Launch& launch, std::shared_future<void> output_closed) {
+void Feed(Descriptor fd, const Launch& launch, const std::shared_future<void>& output_closed) {
   if (launch.close_out_after != kNever) output_closed.wait();
   std::this_thread::sleep_for(std::chrono::milliseconds(launch.input_delay_ms));
   if (launch.endless_line) {
@@ -116,14 +116,16 @@ void Feed(Descriptor fd, const Launch& launch, std::shared_future<void> output_c
 }
 
 double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
 // Runs the program, feeding and collecting its streams, for at most kDeadline.
 // The status is Outcome::kNoExit when the program did not exit.
 Outcome RunQuorbel(const Launch& launch, Times* times = nullptr) {
   ::signal(SIGPIPE, SIG_IGN);
-  Pipe in = PipeFor(launch.in), out = PipeFor(launch.out), err = PipeFor(launch.err);
+  Pipe in = PipeFor(launch.in);
+  Pipe out = PipeFor(launch.out);
+  Pipe err = PipeFor(launch.err);
   if (launch.nonblocking_input) ::fcntl(in.read.get(), F_SETFL, O_NONBLOCK);
   Descriptor child_in = Lift(launch.in == kPipe ? in.read.get() : launch.in);
   Descriptor child_out = Lift(launch.out == kPipe ? out.write.get() : launch.out);

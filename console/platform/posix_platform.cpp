@@ -96,7 +96,7 @@ bool PosixPlatform::IsConsole(Handle handle) { return ::isatty(static_cast<int>(
 
 // The console and the system share one code page here, so the channel never
 // asks for a conversion; text is left as it is.
-bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string&) {
+bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& /*text*/) {
   return from == to;
 }
 
