@@ -18,7 +18,9 @@ namespace quorbel::console {
 // arguments are left to their defaults.
 class Channel {
  public:
-  // The statement that called an operation, filled in at the call.
+  // The statement that called an operation, filled in at the call by the
+  // compiler's built-ins: std::source_location would need one that clang 14
+  // lacks, while GCC and clang alike have __builtin_FILE and __builtin_LINE.
   struct Where {
     static constexpr Where Current(const char* file = __builtin_FILE(),
                                    unsigned line = __builtin_LINE()) {
@@ -28,7 +30,8 @@ class Channel {
     unsigned line;
   };
 
-  // Takes the standard handles; writes nothing.
+  // Takes the standard handles; writes nothing. `platform` must outlive the
+  // channel: every operation, and the end of the process, goes through it.
   explicit Channel(Platform& platform);
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
