@@ -87,14 +87,17 @@ def main():
         compare("300,000 wrong answers", [args.quorbel], {"the floor": [args.floor, "flood"]},
                 path, args.runs)
         if args.scaling:
-            per_mib = []
-            for mib in (16, 64, 256):
+            sizes = (16, 64, 256)
+            seconds = []
+            for mib in sizes:
                 answers_with_long_line(path, mib * MIB)
-                seconds = compare(f"{mib} MiB answer line", [args.quorbel], line_floors, path,
-                                  args.runs)
-                per_mib.append(seconds / mib)
-            spread = max(per_mib) / min(per_mib) - 1
-            print(f"time per MiB from 16 to 256 MiB varies by {spread * 100:.0f} %")
+                seconds.append(compare(f"{mib} MiB answer line", [args.quorbel], line_floors,
+                                       path, args.runs))
+            # What each further MiB costs, with the cost of starting a run left out.
+            further = [(seconds[i + 1] - seconds[i]) / (sizes[i + 1] - sizes[i]) for i in (0, 1)]
+            spread = max(further) / min(further) - 1
+            print(f"each further MiB takes {further[0] * 1000:.2f} ms from 16 to 64 MiB and "
+                  f"{further[1] * 1000:.2f} ms from 64 to 256 MiB: {spread * 100:.0f} % apart")
 
 
 if __name__ == "__main__":
