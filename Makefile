@@ -212,3 +212,18 @@ test-armhf:
 	$(call need_tests,$(ARMHF_BUILD))
 	cmake --build $(ARMHF_BUILD) --parallel $(JOBS)
 	ctest --test-dir $(ARMHF_BUILD) --output-on-failure --parallel $(JOBS)
+
+# make lint: every C and C++ source formatted as .clang-format says, then the checks
+# of .clang-tidy over the compile commands of a clang build (configured, not built).
+LINT_BUILD ?= build-lint
+BUILD_TREES += $(LINT_BUILD)
+LINT_SOURCES = $(shell find app bench console fuzz quiz testing tests -name '*.c' -o -name '*.cpp' -o -name '*.h')
+
+.PHONY: lint
+lint:
+	clang-format --dry-run -Werror $(LINT_SOURCES)
+	$(call configure,$(LINT_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON \
+	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON) >/dev/null
+	run-clang-tidy -p $(LINT_BUILD) -quiet -j $(JOBS) \
+	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
+	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }

@@ -27,7 +27,8 @@ void LongLine(benchmark::State& state) {
 }
 BENCHMARK(LongLine)->RangeMultiplier(16)->Range(1 << 10, 64 << 20)->Unit(benchmark::kMillisecond);
 
-// state.range(0) answers of one letter each, as a flood of wrong answers is.
+// state.range(0) answers of one letter each, as a flood of wrong answers is,
+// each read into the slot of the one before.
 void ShortLines(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   std::string input;
@@ -36,8 +37,12 @@ void ShortLines(benchmark::State& state) {
     state.PauseTiming();
     FakePlatform fake({input});
     Channel io(fake);
+    ByteString answer;
     state.ResumeTiming();
-    for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(io.ReadLine());
+    for (std::size_t i = 0; i < count; ++i) {
+      io.ReadLine(answer);
+      benchmark::DoNotOptimize(answer.data());
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));

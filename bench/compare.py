@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Times the built quiz against a floor that makes the same system calls and
-nothing else, in turn, several times, and prints the median time ratio and the
-peak memory of each.
+"""Times the built quiz against floors that make the same system calls and
+nothing else, or only that and storing the line, in turn, several times, and
+prints the median time ratios and the quiz's peak memory.
 
 Usage: compare.py QUORBEL FLOOR [--runs N] [--scaling]
 """
@@ -51,19 +51,23 @@ def run(command, stdin_path):
     return seconds, usage.ru_maxrss * 1024
 
 
-def compare(name, quorbel, floor, stdin_path, runs):
-    times = {"quorbel": [], "floor": []}
-    peaks = {"quorbel": 0, "floor": 0}
+def compare(name, quorbel, floors, stdin_path, runs):
+    """Runs the quiz and each of `floors` (a name for each command) in turn."""
+    commands = {"quorbel": quorbel, **floors}
+    times = {who: [] for who in commands}
+    peak = 0
     for _ in range(runs):
-        for who, command in (("quorbel", quorbel), ("floor", floor)):
-            seconds, peak = run(command, stdin_path)
+        for who, command in commands.items():
+            seconds, memory = run(command, stdin_path)
             times[who].append(seconds)
-            peaks[who] = max(peaks[who], peak)
-    quiz, base = statistics.median(times["quorbel"]), statistics.median(times["floor"])
+            if who == "quorbel":
+                peak = max(peak, memory)
+    quiz = statistics.median(times["quorbel"])
     size = os.path.getsize(stdin_path)
-    print(f"{name}: {quiz * 1000:.1f} ms against the floor's {base * 1000:.1f} ms: "
-          f"ratio {quiz / base:.2f}; peak memory {peaks['quorbel'] / MIB:.1f} MiB "
-          f"for {size / MIB:.1f} MiB of input ({peaks['quorbel'] / size:.2f} times)")
+    against = ", ".join(f"{statistics.median(times[who]) * 1000:.1f} ms for {who}: ratio "
+                        f"{quiz / statistics.median(times[who]):.2f}" for who in floors)
+    print(f"{name}: {quiz * 1000:.1f} ms against {against}; peak memory {peak / MIB:.1f} MiB "
+          f"for {size / MIB:.1f} MiB of input ({peak / size:.2f} times)")
     return quiz
 
 
@@ -76,19 +80,24 @@ def main():
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as scratch:
         path = os.path.join(scratch, "answers")
+        line_floors = {"the floor": [args.floor], "the storing floor": [args.floor, "store"]}
         answers_with_long_line(path, 64 * MIB)
-        compare("64 MiB answer line", [args.quorbel], [args.floor], path, args.runs)
+        compare("64 MiB answer line", [args.quorbel], line_floors, path, args.runs)
         answers_with_flood(path, 300_000)
-        compare("300,000 wrong answers", [args.quorbel], [args.floor, "flood"], path, args.runs)
+        compare("300,000 wrong answers", [args.quorbel], {"the floor": [args.floor, "flood"]},
+                path, args.runs)
         if args.scaling:
-            per_mib = []
-            for mib in (16, 64, 256):
+            sizes = (16, 64, 256)
+            seconds = []
+            for mib in sizes:
                 answers_with_long_line(path, mib * MIB)
-                seconds = compare(f"{mib} MiB answer line", [args.quorbel], [args.floor], path,
-                                  args.runs)
-                per_mib.append(seconds / mib)
-            spread = max(per_mib) / min(per_mib) - 1
-            print(f"time per MiB from 16 to 256 MiB varies by {spread * 100:.0f} %")
+                seconds.append(compare(f"{mib} MiB answer line", [args.quorbel], line_floors,
+                                       path, args.runs))
+            # What each further MiB costs, with the cost of starting a run left out.
+            further = [(seconds[i + 1] - seconds[i]) / (sizes[i + 1] - sizes[i]) for i in (0, 1)]
+            spread = max(further) / min(further) - 1
+            print(f"each further MiB takes {further[0] * 1000:.2f} ms from 16 to 64 MiB and "
+                  f"{further[1] * 1000:.2f} ms from 64 to 256 MiB: {spread * 100:.0f} % apart")
 
 
 if __name__ == "__main__":

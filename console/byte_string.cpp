@@ -17,6 +17,10 @@ ByteString& ByteString::operator=(const ByteString& other) {
   return *this;
 }
 
+// At least doubles the capacity. realloc is taken to move a big block by
+// remapping its pages, as glibc does past its mmap threshold; a C library that
+// copies instead copies at most twice the line's bytes in all, and holds the old
+// and the new block at once while it does, up to twice the line.
 void ByteString::Grow(std::size_t more) {
   if (more > SIZE_MAX / 2 - size_) throw std::bad_alloc();
   const std::size_t capacity = std::max(size_ + more, 2 * capacity_);

@@ -32,6 +32,8 @@ class ByteString {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {data_, size_}; }
+  // Empties it, keeping the storage for the bytes to come.
+  void clear() { size_ = 0; }
   operator std::string_view() const { return view(); }  // NOLINT: reads like std::string.
 
   // Throws std::bad_alloc when memory runs out, leaving the bytes as they were.
@@ -41,8 +43,16 @@ class ByteString {
     size_ += bytes.size();
   }
 
-  friend bool operator==(const ByteString& a, const ByteString& b) { return a.view() == b.view(); }
-  friend bool operator==(const ByteString& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const ByteString& a, const ByteString& b) { return a == b.view(); }
+  // Byte for byte. Answers and keys are short, and a loop over a few bytes
+  // costs less than a call into the C library.
+  friend bool operator==(const ByteString& a, std::string_view b) {
+    if (a.size_ != b.size()) return false;
+    for (std::size_t i = 0; i < a.size_; ++i) {
+      if (a.data_[i] != b[i]) return false;
+    }
+    return true;
+  }
   friend std::ostream& operator<<(std::ostream& out, const ByteString& bytes);
 
  private:

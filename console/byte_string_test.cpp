@@ -35,7 +35,8 @@ TEST(ByteString, CopiesAndMovesShortAndLongOnes) {
     EXPECT_EQ(assigned, text);
     assigned = std::move(copy);
     EXPECT_EQ(assigned, text);
-    assigned = assigned;
+    const ByteString& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(assigned, text);
   }
 }

@@ -40,11 +40,11 @@ bool CountsCharacters(std::uint32_t code_page) {
 
 Channel::Channel(Platform& platform)
     : platform_(platform),
-      input_(platform.StdHandle(kStdInput)),
+      input_(platform.StdHandle(StdStream::kInput)),
       input_code_page_(platform.ConsoleInputCodePage()),
       ansi_code_page_(platform.AnsiCodePage()),
-      output_(platform.StdHandle(kStdOutput)),
-      error_(platform.StdHandle(kStdError)) {
+      output_(platform.StdHandle(StdStream::kOutput)),
+      error_(platform.StdHandle(StdStream::kError)) {
   // The first unwind may set the unwinder up; do that while memory is plentiful.
   std::uintptr_t frame;
   CaptureReturnAddresses(&frame, 1);
@@ -59,7 +59,8 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   stream.used += bytes.size();
 }
 
-void Channel::AppendInParts(OutStream& stream, std::string_view bytes) {
+// Out of the way: the quiz's lines fit, and writing one stays short without this.
+[[gnu::cold]] void Channel::AppendInParts(OutStream& stream, std::string_view bytes) {
   while (pending_ == 0) {
     const std::size_t n = std::min(bytes.size(), kBufferSize - stream.used);
     std::memcpy(stream.bytes + stream.used, bytes.data(), n);
@@ -103,19 +104,33 @@ void Channel::AppendInParts(OutStream& stream, std::string_view bytes) {
   Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
-[[gnu::noinline]] ByteString Channel::ReadLine(Where where) {
-  ByteString line;
+// Inlined into both reads: one call fewer for every answer.
+[[gnu::always_inline]] inline void Channel::TakeLine(ByteString& line) {
+  line.clear();
   try {
     Gather(&line);
     if (!line.empty() && input_code_page_ != ansi_code_page_) {
       std::string text(line.view());
-      if (platform_.Reencode(input_code_page_, ansi_code_page_, text)) line = ByteString(text);
+      if (platform_.Reencode(input_code_page_, ansi_code_page_, text)) {
+        line.clear();
+        line.Append(text);
+      }
     }
   } catch (const std::bad_alloc&) {
     pending_ = kOutOfMemory;
   }
+}
+
+[[gnu::noinline]] ByteString Channel::ReadLine(Where where) {
+  ByteString line;
+  TakeLine(line);
   Check(QUORBEL_RETURN_ADDRESS(), where);
   return line;
+}
+
+[[gnu::noinline]] void Channel::ReadLine(ByteString& line, Where where) {
+  TakeLine(line);
+  Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] void Channel::SkipLine(Where where) {

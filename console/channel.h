@@ -18,7 +18,9 @@ namespace quorbel::console {
 // arguments are left to their defaults.
 class Channel {
  public:
-  // The statement that called an operation, filled in at the call.
+  // The statement that called an operation, filled in at the call by the
+  // compiler's built-ins: std::source_location would need one that clang 14
+  // lacks, while GCC and clang alike have __builtin_FILE and __builtin_LINE.
   struct Where {
     static constexpr Where Current(const char* file = __builtin_FILE(),
                                    unsigned line = __builtin_LINE()) {
@@ -28,7 +30,8 @@ class Channel {
     unsigned line;
   };
 
-  // Takes the standard handles; writes nothing.
+  // Takes the standard handles; writes nothing. `platform` must outlive the
+  // channel: every operation, and the end of the process, goes through it.
   explicit Channel(Platform& platform);
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
@@ -44,6 +47,8 @@ class Channel {
   // The next input line without its line end (LF, CR or CR LF), bytes as typed.
   // At end of input, or from a byte 26 on, it returns the bytes gathered so far.
   ByteString ReadLine(Where where = Where::Current());
+  // The same into `line`, in place of what it held: its storage is used again.
+  void ReadLine(ByteString& line, Where where = Where::Current());
   // Reads and discards input up to and including the next line end.
   void SkipLine(Where where = Where::Current());
   // Whether the latest read or skip met an end of input that holds for good:
@@ -80,6 +85,8 @@ class Channel {
   bool Refill();
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
   void Gather(ByteString* line);
+  // Replaces `line` with the next input line, re-encoded.
+  void TakeLine(ByteString& line);
   void Check(const void* after, const Where& where);
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);

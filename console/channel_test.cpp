@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/fake_platform.h"
+#include "testing/outcome.h"
 #include "testing/report_matcher.h"
 
 namespace quorbel::console {
@@ -17,6 +18,7 @@ namespace {
 
 using testing::FakePlatform;
 using testing::IsReport;
+using testing::OutcomeOf;
 
 using Chunks = std::deque<std::string>;
 
@@ -28,18 +30,6 @@ std::vector<std::string> ReadLines(Channel& io, int count, std::vector<bool>* en
     if (ended != nullptr) ended->push_back(io.InputEnded());
   }
   return lines;
-}
-
-// The exit status of `action`, which must end the process.
-template <typename Action>
-int ExitStatusOf(Action action) {
-  try {
-    action();
-  } catch (const FakePlatform::Exited& exited) {
-    return exited.status;
-  }
-  ADD_FAILURE() << "the channel did not end the process";
-  return -1;
 }
 
 const std::string kMixed = "one\r\ntwo\nthree\rfour\r\n\nlast";
@@ -180,6 +170,25 @@ TEST(ChannelRead, Byte26EndsEveryLaterReadAndSkipWithoutReadingOn) {
   }
 }
 
+TEST(ChannelRead, ReadingIntoALineReplacesItInItsOwnStorage) {
+  const std::string longest(300, 'x');
+  FakePlatform fake({"old\n" + longest + "\nshort\n\nlast"});
+  Channel io(fake);
+  ByteString line;
+  io.ReadLine(line);
+  EXPECT_EQ(line, "old");
+  io.ReadLine(line);
+  EXPECT_EQ(line, longest);
+  const char* const storage = line.data();
+  const std::vector<std::string> rest = {"short", "", "last"};
+  for (const std::string& expected : rest) {
+    io.ReadLine(line);
+    EXPECT_EQ(line, expected);
+    EXPECT_EQ(line.data(), storage);
+  }
+  EXPECT_TRUE(io.InputEnded());
+}
+
 TEST(ChannelRead, SkipDropsOneLineWithItsLineEnd) {
   FakePlatform fake({std::string(600, 'j') + "\r", "\nA\n"});
   Channel io(fake);
@@ -215,16 +224,28 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
     std::uint32_t os_error;
     int status;
   };
-  const Case cases[] = {{19, 150}, {25, 156}, {30, 161}, {31, 162},
-                        {32, 5},   {145, 5},  {183, 5},  {112, 101},
-                        {206, 3},  {6, 6},    {1, 1},    {87, 87},
-                        {8, 8},    {18, 18},  {33, 33},  {70000, 70000 & 0xFFFF}};
+  const Case cases[] = {{kErrorWriteProtect, 150},
+                        {25, 156},
+                        {kErrorReadFault, 161},
+                        {kErrorGenFailure, 162},
+                        {kErrorSharingViolation, 5},
+                        {kErrorDirNotEmpty, 5},
+                        {kErrorAlreadyExists, 5},
+                        {kErrorDiskFull, 101},
+                        {kErrorFilenameExcedRange, 3},
+                        {kErrorInvalidHandle, 6},
+                        {kErrorInvalidFunction, 1},
+                        {kErrorInvalidParameter, 87},
+                        {kErrorNotEnoughMemory, 8},
+                        {18, 18},
+                        {33, 33},
+                        {70000, 70000 & 0xFFFF}};
   for (const Case& c : cases) {
     FakePlatform fake({"A\n"});
     fake.faults[0] = {c.os_error};
     Channel io(fake);
     const int line = __LINE__ + 1;
-    EXPECT_EQ(ExitStatusOf([&] { io.ReadLine(); }), c.status) << c.os_error;
+    EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, c.status) << c.os_error;
     EXPECT_TRUE(IsReport(fake.err, c.status, "channel_test.cpp", line)) << c.os_error;
     EXPECT_EQ(fake.out, "");
   }
@@ -232,10 +253,10 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
 
 TEST(ChannelRead, FailedReadDuringSkipStops) {
   FakePlatform fake({"junk"});
-  fake.faults[1] = {6};
+  fake.faults[1] = {kErrorInvalidHandle};
   Channel io(fake);
   const int line = __LINE__ + 1;
-  EXPECT_EQ(ExitStatusOf([&] { io.SkipLine(); }), 6);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.SkipLine(); }).status, 6);
   EXPECT_TRUE(IsReport(fake.err, 6, "channel_test.cpp", line));
 }
 
@@ -285,8 +306,8 @@ TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
     std::string out;
   };
   const Case cases[] = {
-      {{29, 0}, "one\r\n"},
-      {{112, 0}, "one\r\n"},
+      {{kErrorWriteFault, 0}, "one\r\n"},
+      {{kErrorDiskFull, 0}, "one\r\n"},
       {{0, 1}, "one\r\ntwo\r"},
       {{0, 5}, "one\r\n"},
   };
@@ -296,7 +317,7 @@ TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
     Channel io(fake);
     io.WriteLine("one");
     const int line = __LINE__ + 1;
-    EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("two"); }), 101);
+    EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("two"); }).status, 101);
     EXPECT_EQ(fake.out, c.out);
     EXPECT_EQ(fake.out_writes.size(), 2u - (c.fault.error != 0));
     EXPECT_TRUE(IsReport(fake.err, 101, "channel_test.cpp", line));
@@ -305,9 +326,9 @@ TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
 
 TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
   FakePlatform fake;
-  fake.faults[0] = {29};
+  fake.faults[0] = {kErrorWriteFault};
   Channel io(fake);
-  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine(std::string(300, 't')); }), 101);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine(std::string(300, 't')); }).status, 101);
   EXPECT_EQ(fake.out, "");
   const auto report_lines =
       static_cast<std::size_t>(std::count(fake.err.begin(), fake.err.end(), '\n'));
@@ -335,7 +356,7 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
       io.WriteLine("next");
     };
     if (c.stops) {
-      EXPECT_EQ(ExitStatusOf(write), 101) << c.code_page;
+      EXPECT_EQ(OutcomeOf(fake, write).status, 101) << c.code_page;
     } else {
       write();
       EXPECT_EQ(fake.OutWrites().back(), "next\r\n") << c.code_page;
@@ -345,18 +366,18 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
 
 TEST(ChannelReport, NamesTheFailingStatementAndItsCallers) {
   FakePlatform fake;
-  fake.faults[0] = {6};
+  fake.faults[0] = {kErrorInvalidHandle};
   Channel io(fake);
   const int line = __LINE__ + 1;
-  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("lost"); }), 101);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
   EXPECT_TRUE(IsReport(fake.err, 101, "channel_test.cpp", line));
 }
 
 TEST(ChannelReport, IsLostQuietlyWhenStandardErrorFailsToo) {
   FakePlatform fake;
-  for (std::size_t call = 0; call < 20; ++call) fake.faults[call] = {6};
+  for (std::size_t call = 0; call < 20; ++call) fake.faults[call] = {kErrorInvalidHandle};
   Channel io(fake);
-  EXPECT_EQ(ExitStatusOf([&] { io.WriteLine("lost"); }), 101);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
   EXPECT_EQ(fake.err, "");
   EXPECT_EQ(fake.calls.size(), 2u) << "one failed write to each stream, nothing retried";
 }
@@ -365,7 +386,7 @@ TEST(ChannelEnd, EndsWithStatusZeroAndWritesNothing) {
   FakePlatform fake;
   Channel io(fake);
   io.WriteLine("done");
-  EXPECT_EQ(ExitStatusOf([&] { io.End(); }), 0);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.End(); }).status, 0);
   EXPECT_EQ(fake.out, "done\r\n");
   EXPECT_EQ(fake.err, "");
 }

@@ -9,15 +9,17 @@
 namespace quorbel::console {
 
 std::uint16_t ReadFailure(std::uint32_t error) {
-  if (error >= 19 && error <= 31) return static_cast<std::uint16_t>(error + 131);
+  if (error >= kErrorWriteProtect && error <= kErrorGenFailure) {
+    return static_cast<std::uint16_t>(error + 131);
+  }
   switch (error) {
-    case 32:
-    case 145:
-    case 183:
+    case kErrorSharingViolation:
+    case kErrorDirNotEmpty:
+    case kErrorAlreadyExists:
       return 5;
-    case 112:
+    case kErrorDiskFull:
       return 101;
-    case 206:
+    case kErrorFilenameExcedRange:
       return 3;
     case kErrorBrokenPipe:
       return 0;

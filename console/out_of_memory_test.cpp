@@ -8,14 +8,18 @@
 
 #include "console/channel.h"
 #include "testing/fake_platform.h"
+#include "testing/outcome.h"
 #include "testing/report_matcher.h"
 
+// glibc's own allocator, under its reserved names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void __libc_free(void* block);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -24,6 +28,14 @@ namespace {
 std::atomic<bool> starving{false};
 std::atomic<bool> exhausted{false};
 constexpr std::size_t kLimit = 8192;
+
+// Starves while it lives; memory is plentiful again before the fake's exit is caught.
+struct Starving {
+  Starving() { starving = true; }
+  ~Starving() { starving = false; }
+  Starving(const Starving&) = delete;
+  Starving& operator=(const Starving&) = delete;
+};
 
 bool Refused(std::size_t size) {
   if (!starving || (!exhausted && size < kLimit)) return false;
@@ -34,6 +46,8 @@ bool Refused(std::size_t size) {
 
 }  // namespace
 
+// The C library's functions, replaced; its headers name their parameters otherwise.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 void* malloc(std::size_t size) { return Refused(size) ? nullptr : __libc_malloc(size); }
 void* calloc(std::size_t count, std::size_t size) {
@@ -44,31 +58,69 @@ void* realloc(void* block, std::size_t size) {
 }
 void free(void* block) { __libc_free(block); }
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
 
 namespace quorbel::console {
 namespace {
 
 using testing::FakePlatform;
 using testing::IsReport;
+using testing::Outcome;
 
 TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
   FakePlatform fake({std::string(8 * kLimit, 'x') + "\n"});
   fake.err.reserve(4096);
   fake.calls.reserve(1024);
   Channel io(fake);
-  int status = -1;
-  starving = true;
-  const int line = __LINE__ + 2;
-  try {
+  const int line = __LINE__ + 3;
+  const Outcome outcome = testing::OutcomeOf(fake, [&] {
+    const Starving starving_now;
     io.ReadLine();
-  } catch (const FakePlatform::Exited& exited) {
-    status = exited.status;
-  }
-  starving = false;
+  });
   EXPECT_TRUE(exhausted) << "memory never ran out";
   exhausted = false;
-  EXPECT_EQ(status, 203);
-  EXPECT_TRUE(IsReport(fake.err, 203, "out_of_memory_test.cpp", line));
+  EXPECT_EQ(outcome.status, 203);
+  EXPECT_TRUE(IsReport(outcome.err, 203, "out_of_memory_test.cpp", line));
+}
+
+TEST(ChannelOutOfMemory, GrowingTheLineReadIntoStopsWith203Too) {
+  FakePlatform fake({"short\n" + std::string(8 * kLimit, 'x') + "\n"});
+  fake.err.reserve(4096);
+  fake.calls.reserve(1024);
+  Channel io(fake);
+  ByteString answer;
+  io.ReadLine(answer);
+  const int line = __LINE__ + 3;
+  const Outcome outcome = testing::OutcomeOf(fake, [&] {
+    const Starving starving_now;
+    io.ReadLine(answer);
+  });
+  EXPECT_TRUE(exhausted) << "memory never ran out";
+  exhausted = false;
+  EXPECT_EQ(outcome.status, 203);
+  EXPECT_TRUE(IsReport(outcome.err, 203, "out_of_memory_test.cpp", line));
+}
+
+// A wrong answer after the third replaces the one before in its slot: with no
+// memory to be had at all, it still fits where the one before was.
+TEST(ChannelOutOfMemory, AnAnswerReadIntoTheOneBeforeNeedsNoMemory) {
+  const std::string first(1000, 'a');
+  const std::string second(1000, 'b');
+  const std::string third(10, 'c');
+  FakePlatform fake({first + "\n" + second + "\n" + third + "\n"});
+  fake.calls.reserve(1024);
+  Channel io(fake);
+  ByteString answer;
+  io.ReadLine(answer);
+  {
+    const Starving starving_now;
+    exhausted = true;  // Every allocation fails from here on.
+    io.ReadLine(answer);
+    EXPECT_EQ(answer, second);
+    io.ReadLine(answer);
+    EXPECT_EQ(answer, third);
+  }
+  exhausted = false;
 }
 
 }  // namespace

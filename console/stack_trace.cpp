@@ -21,6 +21,7 @@ _Unwind_Reason_Code AddFrame(_Unwind_Context* context, void* arg) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-non-const-parameter): AddFrame writes through it.
 std::size_t CaptureReturnAddresses(std::uintptr_t* addresses, std::size_t capacity) {
   Frames frames{addresses, capacity, 0};
   _Unwind_Backtrace(AddFrame, &frames);

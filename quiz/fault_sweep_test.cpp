@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testing/fake_platform.h"
+#include "testing/outcome.h"
 #include "testing/program.h"
 #include "testing/report_matcher.h"
 
@@ -40,15 +41,21 @@ const Reference& TheReference() {
   return reference;
 }
 
-// The program over kScript with `fault` at call `k`, or at every call from `k` on.
-Outcome RunWithFault(std::size_t k, Fault fault, bool from_here_on, FakePlatform& fake) {
+// The program over `fake` with `fault` at call `k`, or at every call from `k` on.
+Outcome RunWithFault(std::size_t k, Fault fault, bool from_here_on, FakePlatform& fake,
+                     RunState& run) {
   if (from_here_on) {
     fake.failing_from = k;
     fake.failing = fault;
   } else {
     fake.faults[k] = fault;
   }
-  return RunProgram(fake);
+  return RunProgram(fake, run);
+}
+
+Outcome RunWithFault(std::size_t k, Fault fault, bool from_here_on, FakePlatform& fake) {
+  RunState run;
+  return RunWithFault(k, fault, from_here_on, fake, run);
 }
 
 // Whether every call after call `k` went to standard error.
@@ -63,9 +70,12 @@ TEST(FaultSweep, ReferenceRunCompletes) {
   const Reference& reference = TheReference();
   EXPECT_EQ(reference.outcome.status, 0);
   EXPECT_EQ(reference.outcome.err, "");
-  EXPECT_EQ(reference.outcome.run.SCORE1, 3 + 2 + 1 + 0 + 3 + 2 + 3 + 3 + 2 + 0);
+  FakePlatform fake(kScript);
+  RunState run;
+  RunProgram(fake, run);
+  EXPECT_EQ(run.SCORE1, 3 + 2 + 1 + 0 + 3 + 2 + 3 + 3 + 2 + 0);
   std::size_t reads = 0;
-  for (const auto& call : reference.calls) reads += call.read;
+  for (const auto& call : reference.calls) reads += call.read ? 1 : 0;
   EXPECT_EQ(reads, kScript.size());
 }
 
@@ -81,11 +91,11 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       std::string out;
     };
     const Case cases[] = {
-        {{29, 0}, false, out.substr(0, before)},
-        {{112, 0}, false, out.substr(0, before)},
+        {{console::kErrorWriteFault, 0}, false, out.substr(0, before)},
+        {{console::kErrorDiskFull, 0}, false, out.substr(0, before)},
         {{0, 1}, false, out.substr(0, before + calls[k].size - 1)},
-        {{6, 0}, true, out.substr(0, before)},
-        {{29, 0}, true, out.substr(0, before)},
+        {{console::kErrorInvalidHandle, 0}, true, out.substr(0, before)},
+        {{console::kErrorWriteFault, 0}, true, out.substr(0, before)},
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
@@ -105,9 +115,14 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
 }
 
 TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
-  const std::pair<std::uint32_t, int> table[] = {{19, 150}, {24, 155}, {31, 162},  {32, 5},
-                                                 {145, 5},  {183, 5},  {112, 101}, {206, 3},
-                                                 {6, 6},    {1, 1},    {87, 87},   {8, 8}};
+  using namespace console;  // The error numbers.
+  const std::pair<std::uint32_t, int> table[] = {
+      {kErrorWriteProtect, 150},     {24, 155},
+      {kErrorGenFailure, 162},       {kErrorSharingViolation, 5},
+      {kErrorDirNotEmpty, 5},        {kErrorAlreadyExists, 5},
+      {kErrorDiskFull, 101},         {kErrorFilenameExcedRange, 3},
+      {kErrorInvalidHandle, 6},      {kErrorInvalidFunction, 1},
+      {kErrorInvalidParameter, 87},  {kErrorNotEnoughMemory, 8}};
   const auto& [reference, calls] = TheReference();
   for (std::size_t k = 0; k < calls.size(); ++k) {
     if (!calls[k].read) continue;
@@ -153,14 +168,16 @@ TEST(FaultSweep, EndOfInputAtEveryReadLetsTheRunGoOn) {
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
-      const Outcome outcome = RunWithFault(k, c.fault, c.from_here_on, fake);
+      RunState run;
+      const Outcome outcome = RunWithFault(k, c.fault, c.from_here_on, fake, run);
       FakePlatform same(c.same_as);
-      const Outcome expected = RunProgram(same);
+      RunState expected_run;
+      const Outcome expected = RunProgram(same, expected_run);
       SCOPED_TRACE("read " + std::to_string(k) + (c.from_here_on ? " from here on" : ""));
       EXPECT_EQ(outcome.status, 0);
       EXPECT_EQ(outcome.err, "");
       EXPECT_EQ(outcome.out, expected.out);
-      EXPECT_EQ(outcome.run.SCORE1, expected.run.SCORE1);
+      EXPECT_EQ(run.SCORE1, expected_run.SCORE1);
     }
     ++j;
   }

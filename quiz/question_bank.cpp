@@ -1,5 +1,7 @@
 #include "quiz/question_bank.h"
 
+#include <cstddef>
+
 namespace quorbel::quiz {
 namespace {
 
@@ -45,6 +47,8 @@ constexpr std::array<QUESTION, QUESTIONCOUNT> QUESTIONBANK = {{
 
 }  // namespace
 
-const QUESTION& QuestionByNumber(int number) { return QUESTIONBANK[number - 1]; }
+const QUESTION& QuestionByNumber(int number) {
+  return QUESTIONBANK[static_cast<std::size_t>(number - 1)];
+}
 
 }  // namespace quorbel::quiz

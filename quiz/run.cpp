@@ -1,6 +1,6 @@
 #include "quiz/run.h"
 
-#include <cmath>
+#include "quiz/report.h"
 
 namespace quorbel::quiz {
 namespace {
@@ -41,24 +41,10 @@ constexpr std::string_view kIncorrect = "incorrect. please try again.";
   for (;;) {
     io.WriteLine("try again");
     console::ByteString& answer = run.THERESONLY4ANSWERS[n];
-    answer = io.ReadLine();
+    io.ReadLine(answer);
     if (answer == key) return true;
     if (answer.empty() && io.InputEnded()) return false;
   }
-}
-
-// The result report: the points and their percentage, the wait for Enter, the end.
-[[gnu::always_inline, noreturn]] inline void Report(console::Channel& io, std::int32_t SCORE1) {
-  double SCORE2 = static_cast<double>(SCORE1) / MAXSCORE;
-  SCORE2 = SCORE2 * 100.0;
-  io.WriteLine("your score: ");
-  io.WriteNumber(SCORE1);
-  io.WriteText(" out of 30 : ");
-  io.WriteChar('%');
-  io.WriteNumber(std::lround(SCORE2));
-  io.EndLine();
-  io.SkipLine();
-  io.End();
 }
 
 }  // namespace

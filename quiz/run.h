@@ -2,6 +2,7 @@
 #define QUORBEL_QUIZ_RUN_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/channel.h"
@@ -10,13 +11,15 @@
 namespace quorbel::quiz {
 
 // A fixed table of N slots, numbered from 1 like the questions.
-template <typename T, int N>
+template <typename T, std::size_t N>
 class Slots {
  public:
-  T& operator[](int slot) { return slots_[slot - 1]; }
-  const T& operator[](int slot) const { return slots_[slot - 1]; }
+  T& operator[](int slot) { return slots_[Index(slot)]; }
+  const T& operator[](int slot) const { return slots_[Index(slot)]; }
 
  private:
+  static std::size_t Index(int slot) { return static_cast<std::size_t>(slot - 1); }
+
   std::array<T, N> slots_{};
 };
 
@@ -32,12 +35,9 @@ struct RunState {
   Slots<console::ByteString, 100> THERESONLY4ANSWERS;  // The latest answer after the third.
 };
 
-inline constexpr std::int32_t MAXSCORE = 30;
-
 // The whole program after start-up: the banner, the ten questions in order,
-// each until its key is typed, then the points and their percentage of
-// MAXSCORE, the wait for Enter and the end with status 0. Input that ends for
-// good while a question is past its third attempt goes straight to the points.
+// each until its key is typed, then the result report, which ends the program.
+// Input that ends for good past a question's third attempt goes straight to it.
 [[noreturn]] void Quiz(console::Channel& io, RunState& run);
 
 }  // namespace quorbel::quiz

@@ -15,15 +15,17 @@ using testing::Outcome;
 using testing::RunProgram;
 
 TEST(Run, TenRightFirstAnswersGiveThirtyPointsAndNoRetries) {
-  const Outcome outcome = RunProgram(RightAnswersFrom(1));
+  RunState run;
+  const Outcome outcome = RunProgram(RightAnswersFrom(1), run);
   EXPECT_EQ(outcome.out, AllRight());
-  EXPECT_EQ(outcome.run.SCORE1, 30);
+  EXPECT_EQ(run.SCORE1, 30);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
 }
 
 TEST(Run, WorkedExampleWrongThenRight) {
-  const Outcome outcome = RunProgram("B\nA\n" + RightAnswersFrom(2));
+  RunState run;
+  const Outcome outcome = RunProgram("B\nA\n" + RightAnswersFrom(2), run);
   const std::string expected =
       "Quorbel\r\n"
       "\r\n"
@@ -43,16 +45,17 @@ TEST(Run, WorkedExampleWrongThenRight) {
   EXPECT_EQ(outcome.out.substr(0, expected.size()), expected);
   EXPECT_EQ(outcome.out,
             expected.substr(0, expected.size() - 14) + RightAtOnceFrom(2) + ScoreLines(29, 97));
-  EXPECT_EQ(outcome.run.ATTEMPT1[1], "B");
-  EXPECT_EQ(outcome.run.ATTEMPT2[1], "A");
+  EXPECT_EQ(run.ATTEMPT1[1], "B");
+  EXPECT_EQ(run.ATTEMPT2[1], "A");
 }
 
 TEST(Run, OnlyTheExactKeyIsRight) {
   for (const std::string wrong :
        {"a", " A", "A ", "A\t", "A: randomize;", "", "AA", "randomize;"}) {
-    const Outcome outcome = RunProgram(wrong + "\nA\n" + RightAnswersFrom(2));
-    EXPECT_EQ(outcome.run.SCORE1, 29) << wrong;
-    EXPECT_EQ(outcome.run.ATTEMPT1[1], wrong);
+    RunState run;
+    const Outcome outcome = RunProgram(wrong + "\nA\n" + RightAnswersFrom(2), run);
+    EXPECT_EQ(run.SCORE1, 29) << wrong;
+    EXPECT_EQ(run.ATTEMPT1[1], wrong);
     EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
                                std::string(kEndOfPass) + std::string(kIncorrect) +
                                RightAtOnceFrom(2) + ScoreLines(29, 97))
@@ -66,7 +69,8 @@ TEST(Run, PointsFallWithEachAttemptAndRetriesAskAgainUntilTheKey) {
     int points;
     std::string messages;
   };
-  const std::string inc(kIncorrect), again(kTryAgain);
+  const std::string inc(kIncorrect);
+  const std::string again(kTryAgain);
   const Case cases[] = {
       {"A\n", 3, ""},
       {"B\nA\n", 2, inc},
@@ -75,8 +79,9 @@ TEST(Run, PointsFallWithEachAttemptAndRetriesAskAgainUntilTheKey) {
       {"B\nC\nD\n\na\nB\nA\n", 0, inc + inc + again + again + again + again},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = RunProgram(c.answers + RightAnswersFrom(2));
-    EXPECT_EQ(outcome.run.SCORE1, 27 + c.points) << c.answers;
+    RunState run;
+    const Outcome outcome = RunProgram(c.answers + RightAnswersFrom(2), run);
+    EXPECT_EQ(run.SCORE1, 27 + c.points) << c.answers;
     EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
                                std::string(kEndOfPass) + c.messages + RightAtOnceFrom(2) +
                                ScoreLines(27 + c.points, (20 * (27 + c.points) + 3) / 6))
@@ -87,15 +92,17 @@ TEST(Run, PointsFallWithEachAttemptAndRetriesAskAgainUntilTheKey) {
 TEST(Run, QuestionNineWantsItsOwnKeyNotQuestionFours) {
   std::string answers;
   for (int n = 1; n <= 8; ++n) (answers += kKey[n]) += '\n';
-  const Outcome outcome = RunProgram(answers + "C\nD\nB\n\n");
-  EXPECT_EQ(outcome.run.SCORE1, 29);
-  EXPECT_EQ(outcome.run.ATTEMPT1[9], "C");
+  RunState run;
+  RunProgram(answers + "C\nD\nB\n\n", run);
+  EXPECT_EQ(run.SCORE1, 29);
+  EXPECT_EQ(run.ATTEMPT1[9], "C");
 }
 
 TEST(Run, FinalEndOfInputInTheRetryLoopGoesStraightToTheReport) {
   const std::string question1 =
       std::string(kBanner) + std::string(kQuestion[1]) + std::string(kEndOfPass);
-  const std::string inc(kIncorrect), again(kTryAgain);
+  const std::string inc(kIncorrect);
+  const std::string again(kTryAgain);
   struct Case {
     std::string input;
     std::string out;
@@ -114,7 +121,8 @@ TEST(Run, FinalEndOfInputInTheRetryLoopGoesStraightToTheReport) {
                                   again + again + again + ScoreLines(6, 20)},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = RunProgram(c.input);
+    RunState run;
+    const Outcome outcome = RunProgram(c.input, run);
     EXPECT_EQ(outcome.out, c.out) << ::testing::PrintToString(c.input);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
@@ -133,8 +141,8 @@ TEST(Run, EndOfInputThatIsNotFinalIsOnlyAWrongAnswerInTheRetryLoop) {
 }
 
 TEST(Run, KeepsEveryAnswerInItsSlot) {
-  const Outcome outcome = RunProgram("A\nx\ny\nz\nw\nD\n" + RightAnswersFrom(3));
-  const RunState& run = outcome.run;
+  RunState run;
+  RunProgram("A\nx\ny\nz\nw\nD\n" + RightAnswersFrom(3), run);
   EXPECT_EQ(run.COUNTER, 10);
   EXPECT_EQ(run.ANSWER[2], "D");
   EXPECT_EQ(run.ATTEMPT1[1], "A");

@@ -14,15 +14,16 @@ std::vector<std::string> FakePlatform::OutWrites() const {
   return writes;
 }
 
-console::Handle FakePlatform::StdHandle(int which) {
-  switch (which) {
-    case console::kStdInput:
+console::Handle FakePlatform::StdHandle(console::StdStream stream) {
+  switch (stream) {
+    case console::StdStream::kInput:
       return kIn;
-    case console::kStdOutput:
+    case console::StdStream::kOutput:
       return kOut;
-    default:
-      return kErr;
+    case console::StdStream::kError:
+      break;
   }
+  return kErr;
 }
 
 std::vector<std::uint32_t> FakePlatform::ReadSizes() const {
@@ -48,7 +49,7 @@ bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size
     return fault->error == 0;
   }
   if (handle != kIn) {
-    last_error_ = 6;
+    last_error_ = console::kErrorInvalidHandle;
     return false;
   }
   if (input.empty()) return true;
@@ -77,7 +78,7 @@ bool FakePlatform::Write(console::Handle handle, const char* data, std::uint32_t
   } else if (handle == kErr) {
     err.append(data, *written);
   } else {
-    last_error_ = 6;
+    last_error_ = console::kErrorInvalidHandle;
     return false;
   }
   return true;

@@ -13,7 +13,8 @@
 namespace quorbel::testing {
 
 // An in-memory platform for tests: scripted input, captured output, and faults
-// given as plain data. Exit throws Exited, so a test sees how a run ended.
+// given as plain data. Exit throws Exited, which OutcomeOf (testing/outcome.h)
+// catches, so a test sees how a run ended.
 class FakePlatform final : public console::Platform {
  public:
   static constexpr console::Handle kIn = 10, kOut = 11, kErr = 12;
@@ -68,11 +69,9 @@ class FakePlatform final : public console::Platform {
   // The size asked of each read, in order.
   std::vector<std::uint32_t> ReadSizes() const;
 
-  console::Handle StdHandle(int which) override;
-  bool Read(console::Handle handle, char* buffer, std::uint32_t size,
-            std::uint32_t* count) override;
-  bool Write(console::Handle handle, const char* data, std::uint32_t size,
-             std::uint32_t* written) override;
+  console::Handle StdHandle(console::StdStream stream) override;
+  bool Read(console::Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
+  bool Write(console::Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
   bool InputEndIsFinal(console::Handle) override { return input_end_final; }

@@ -6,33 +6,25 @@
 #include "console/channel.h"
 #include "quiz/run.h"
 #include "testing/fake_platform.h"
+#include "testing/outcome.h"
 
 namespace quorbel::testing {
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;  // -1 when the run did not end the process.
-  quiz::RunState run;
-};
-
-// The whole program, quiz and result report, over `fake`.
-inline Outcome RunProgram(FakePlatform& fake) {
+// The whole program, quiz and result report, over `fake`; `run` is left as the
+// program left it.
+inline Outcome RunProgram(FakePlatform& fake, quiz::RunState& run) {
   console::Channel io(fake);
-  Outcome outcome;
-  try {
-    quiz::Quiz(io, outcome.run);
-  } catch (const FakePlatform::Exited& exited) {
-    outcome.status = exited.status;
-  }
-  outcome.out = fake.out;
-  outcome.err = fake.err;
-  return outcome;
+  return OutcomeOf(fake, [&] { quiz::Quiz(io, run); });
 }
 
-inline Outcome RunProgram(const std::string& input) {
+inline Outcome RunProgram(FakePlatform& fake) {
+  quiz::RunState run;
+  return RunProgram(fake, run);
+}
+
+inline Outcome RunProgram(const std::string& input, quiz::RunState& run) {
   FakePlatform fake({input});
-  return RunProgram(fake);
+  return RunProgram(fake, run);
 }
 
 }  // namespace quorbel::testing

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/error_report.h"
+
 namespace quorbel::testing {
 
 namespace {
@@ -23,57 +25,69 @@ bool Take(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
-// How many caller lines a report has: one to nine, or exactly one.
-enum class Callers { kAny, kOne };
+// A report parsed far enough to judge it: the address it names, or why it is
+// not a report of the right form.
+struct Parsed {
+  std::string address;
+  std::string problem;
+};
 
-// The address in a report of the right form, or nothing.
-std::string ReportAddress(std::string_view text, Callers callers) {
+Parsed Parse(std::string_view text, Callers callers) {
   std::vector<std::string_view> lines;
   for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos;) {
     lines.push_back(text.substr(0, end));
     text.remove_prefix(end + 2);
   }
-  const std::size_t most = callers == Callers::kOne ? 4 : 12;
-  if (!text.empty() || lines.size() < 4 || lines.size() > most || !lines.back().empty()) return "";
-  std::string_view first = lines[0], second = lines[1];
-  if (!Take(first, "Runtime error ")) return "";
+  if (!text.empty()) return {"", "bytes after the last CR LF"};
+  if (lines.empty() || !lines.back().empty()) return {"", "no empty line at the end"};
+  if (lines.size() < 3) return {"", "no failing statement's line"};
+  const std::size_t caller_lines = lines.size() - 3;
+  if (callers ? caller_lines != *callers
+              : caller_lines < 1 || caller_lines > console::kMaxCallerLines) {
+    return {"", std::to_string(caller_lines) + " caller lines"};
+  }
+  std::string_view first = lines[0];
+  std::string_view second = lines[1];
+  if (!Take(first, "Runtime error ")) return {"", "no \"Runtime error \" at the start"};
   const std::size_t at = first.find(" at $");
-  if (at == std::string_view::npos || !IsNumber(first.substr(0, at))) return "";
+  if (at == std::string_view::npos || !IsNumber(first.substr(0, at))) {
+    return {"", "no error number and \" at $\" in the first line"};
+  }
   const std::string_view address = first.substr(at + 5);
-  if (!IsHexAddress(address)) return "";
-  if (!Take(second, "  $") || !Take(second, address) || !Take(second, " line ")) return "";
+  if (!IsHexAddress(address)) return {"", "no address of 16 upper-case digits in the first line"};
+  if (!Take(second, "  $") || !Take(second, address)) {
+    return {"", "the second line does not name the first line's address"};
+  }
+  if (!Take(second, " line ")) return {"", "no \" line \" in the second line"};
   const std::size_t of = second.find(" of ");
   if (of == std::string_view::npos || !IsNumber(second.substr(0, of)) || second.size() == of + 4) {
-    return "";
+    return {"", "no \"L of FILE\" in the second line"};
   }
   for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
     std::string_view caller = lines[i];
-    if (!Take(caller, "  $") || !IsHexAddress(caller)) return "";
+    if (!Take(caller, "  $") || !IsHexAddress(caller)) {
+      return {"",
+              "caller line " + std::to_string(i - 1) + " is not \"  $\" and 16 upper-case digits"};
+    }
   }
-  return std::string(address);
+  return {std::string(address), ""};
 }
 
-// The statement a report names in its second line, when the test gives one.
-struct Statement {
-  std::string_view file;
-  int line = 0;
-};
+std::string FirstLine(int error, const std::string& address) {
+  return "Runtime error " + std::to_string(error) + " at $" + address + "\r\n";
+}
 
-// Whether `err` is a report of the right form for `error`, naming `statement`
-// when it is given.
-::testing::AssertionResult IsReportOf(std::string_view err, Callers callers, int error,
-                                      const Statement* statement = nullptr) {
+// Whether `err` is a report of the right form whose head, given its address,
+// is `head(address)`.
+template <typename Head>
+::testing::AssertionResult IsReportWithHead(std::string_view err, Callers callers, Head head) {
   const std::string text(err);
-  const std::string address = ReportAddress(text, callers);
-  if (address.empty()) {
-    return ::testing::AssertionFailure()
-           << "not a run-time error report: " << ::testing::PrintToString(text);
+  const Parsed parsed = Parse(text, callers);
+  if (!parsed.problem.empty()) {
+    return ::testing::AssertionFailure() << "not a run-time error report (" << parsed.problem
+                                         << "): " << ::testing::PrintToString(text);
   }
-  std::string expected = "Runtime error " + std::to_string(error) + " at $" + address + "\r\n";
-  if (statement != nullptr) {
-    expected += "  $" + address + " line " + std::to_string(statement->line) + " of " +
-                std::string(statement->file) + "\r\n";
-  }
+  const std::string expected = head(parsed.address);
   if (text.compare(0, expected.size(), expected) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "report begins " << ::testing::PrintToString(text.substr(0, expected.size()))
@@ -82,32 +96,39 @@ struct Statement {
 
 }  // namespace
 
-::testing::AssertionResult IsReport(std::string_view err, int error) {
-  return IsReportOf(err, Callers::kAny, error);
+::testing::AssertionResult IsReport(std::string_view err, int error, Callers callers) {
+  return IsReportWithHead(err, callers,
+                          [&](const std::string& address) { return FirstLine(error, address); });
 }
 
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
-                                    int line) {
-  const Statement statement{file, line};
-  return IsReportOf(err, Callers::kAny, error, &statement);
+                                    int line, Callers callers) {
+  return IsReportWithHead(err, callers, [&](const std::string& address) {
+    return FirstLine(error, address) + "  $" + address + " line " + std::to_string(line) + " of " +
+           std::string(file) + "\r\n";
+  });
 }
 
 ::testing::AssertionResult IsQuizReport(std::string_view err, int error) {
-  return IsReportOf(err, Callers::kOne, error);
+  return IsReport(err, error, Callers{1});
 }
 
 ::testing::AssertionResult IsQuizReport(std::string_view err, int error, std::string_view file,
                                         int line) {
-  const Statement statement{file, line};
-  return IsReportOf(err, Callers::kOne, error, &statement);
+  return IsReport(err, error, file, line, Callers{1});
 }
 
 int LineOf(const char* path, std::string_view text) {
   std::ifstream source(path);
+  if (!source) {
+    ADD_FAILURE() << "cannot read " << path;
+    return 0;
+  }
   std::string line;
   for (int number = 1; std::getline(source, line); ++number) {
     if (line.find(text) != std::string::npos) return number;
   }
+  ADD_FAILURE() << "no line of " << path << " contains " << ::testing::PrintToString(text);
   return 0;
 }
 

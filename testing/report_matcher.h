@@ -3,17 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace quorbel::testing {
 
+// How many caller lines a report must have: exactly this many, or any number
+// from 1 to console::kMaxCallerLines when not given.
+using Callers = std::optional<std::size_t>;
+
 // Whether `err` is exactly one run-time error report for `error`.
-::testing::AssertionResult IsReport(std::string_view err, int error);
+::testing::AssertionResult IsReport(std::string_view err, int error, Callers callers = {});
 
 // Whether `err` is exactly one run-time error report for `error`, raised by the
 // statement at `line` of the source file named `file`.
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
-                                    int line);
+                                    int line, Callers callers = {});
 
 // As IsReport, for a failure of the running quiz, whose back-trace has exactly
 // one caller line: the start-up code.
@@ -21,7 +27,8 @@ namespace quorbel::testing {
 ::testing::AssertionResult IsQuizReport(std::string_view err, int error, std::string_view file,
                                         int line);
 
-// The number of the first line of `path` that contains `text`, or 0.
+// The number of the first line of `path` that contains `text`. A test fails
+// when there is none, or the file cannot be read.
 int LineOf(const char* path, std::string_view text);
 
 }  // namespace quorbel::testing

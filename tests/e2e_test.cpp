@@ -13,12 +13,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/command.h"
+#include "testing/descriptor.h"
+#include "testing/outcome.h"
 #include "testing/report_matcher.h"
 #include "testing/transcripts.h"
 
@@ -26,8 +29,12 @@ namespace quorbel {
 namespace {
 
 using namespace testing::transcripts;
+using testing::Descriptor;
 using testing::IsQuizReport;
+using testing::IsReport;
 using testing::LineOf;
+using testing::Outcome;
+using testing::Pipe;
 
 constexpr int kPipe = -1;    // The test feeds or reads the stream through a pipe.
 constexpr int kClosed = -2;  // The program starts with the stream closed.
@@ -62,12 +69,10 @@ struct Launch {
   std::size_t close_out_after = kNever;
 };
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;  // The exit status, or -1 when the program did not exit.
-  double seconds = 0;
-  double cpu_seconds = 0;
+// How long a run took.
+struct Times {
+  double seconds = 0;      // On the clock on the wall.
+  double cpu_seconds = 0;  // On a processor, in the program and in the system.
 };
 
 // Puts `fd` on `target` in the child, or closes `target` for kClosed.
@@ -79,23 +84,33 @@ void Place(int fd, int target) {
   }
 }
 
-// Moves a descriptor clear of 0, 1 and 2, which the child is about to fill.
-int Lift(int fd) { return fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 10); }
+// A copy of `fd` clear of 0, 1 and 2, which the child is about to fill; none,
+// or kClosed, for those.
+Descriptor Lift(int fd) { return Descriptor(fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
 
-void Feed(int fd, const Launch& launch, std::shared_future<void> output_closed) {
+// A pipe for a stream that is kPipe, else none.
+Pipe PipeFor(int stream) {
+  if (stream != kPipe) return {};
+  Pipe pipe = Pipe::Open();
+  if (!pipe.read.valid()) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+  return pipe;
+}
+
+// Writes the input to `fd`, then closes it.
+void Feed(Descriptor fd, const Launch& launch, const std::shared_future<void>& output_closed) {
   if (launch.close_out_after != kNever) output_closed.wait();
   std::this_thread::sleep_for(std::chrono::milliseconds(launch.input_delay_ms));
   if (launch.endless_line) {
     const std::string block(1 << 16, 'x');
     for (std::uint64_t total = 0; total < (std::uint64_t{8} << 30); total += block.size()) {
-      if (::write(fd, block.data(), block.size()) < 0) break;
+      if (::write(fd.get(), block.data(), block.size()) < 0) break;
     }
   } else {
     std::string_view rest = launch.input;
     while (!rest.empty()) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
       if (n < 0 && errno == EAGAIN) {
-        pollfd writable{fd, POLLOUT, 0};
+        pollfd writable{fd.get(), POLLOUT, 0};
         ::poll(&writable, 1, -1);
         continue;
       }
@@ -103,33 +118,32 @@ void Feed(int fd, const Launch& launch, std::shared_future<void> output_closed) 
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  ::close(fd);
 }
 
 double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
 // Runs the program, feeding and collecting its streams, for at most kDeadline.
-Outcome RunQuorbel(const Launch& launch) {
+// The status is Outcome::kNoExit when the program did not exit.
+Outcome RunQuorbel(const Launch& launch, Times* times = nullptr) {
   ::signal(SIGPIPE, SIG_IGN);
-  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-  if (launch.in == kPipe && ::pipe2(in, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
-  if (launch.out == kPipe && ::pipe2(out, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
-  if (launch.err == kPipe && ::pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
-  if (launch.nonblocking_input) ::fcntl(in[0], F_SETFL, O_NONBLOCK);
-  const int child_in = Lift(launch.in == kPipe ? in[0] : launch.in);
-  const int child_out = Lift(launch.out == kPipe ? out[1] : launch.out);
-  const int child_err = Lift(launch.err == kPipe ? err[1] : launch.err);
+  Pipe in = PipeFor(launch.in);
+  Pipe out = PipeFor(launch.out);
+  Pipe err = PipeFor(launch.err);
+  if (launch.nonblocking_input) ::fcntl(in.read.get(), F_SETFL, O_NONBLOCK);
+  Descriptor child_in = Lift(launch.in == kPipe ? in.read.get() : launch.in);
+  Descriptor child_out = Lift(launch.out == kPipe ? out.write.get() : launch.out);
+  Descriptor child_err = Lift(launch.err == kPipe ? err.write.get() : launch.err);
 
   const testing::Command command(launch.program, launch.args);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    Place(child_in, 0);
-    Place(child_out, 1);
-    Place(child_err, 2);
+    Place(child_in.get(), 0);
+    Place(child_out.get(), 1);
+    Place(child_err.get(), 2);
     const rlimit limit{launch.address_space, launch.address_space};
     if (launch.address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
     const rlimit file_size{launch.file_size, launch.file_size};
@@ -137,21 +151,23 @@ Outcome RunQuorbel(const Launch& launch) {
     command.Exec();
     ::_exit(127);
   }
-  for (const int fd : {child_in, child_out, child_err, in[0], out[1], err[1]}) {
-    if (fd >= 0) ::close(fd);
+  for (Descriptor* copy : {&child_in, &child_out, &child_err, &in.read, &out.write, &err.write}) {
+    copy->Reset();
   }
   std::promise<void> output_closed;
   std::thread feeder;
   if (launch.in == kPipe) {
-    feeder = std::thread(Feed, in[1], std::cref(launch), output_closed.get_future().share());
+    feeder = std::thread(Feed, std::move(in.write), std::cref(launch),
+                         output_closed.get_future().share());
   }
 
   Outcome outcome;
-  pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd streams[2] = {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};
+  Descriptor* sources[2] = {&out.read, &err.read};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
-  const auto stop = [&](pollfd& stream) {
-    ::close(stream.fd);
-    stream.fd = -1;
+  const auto stop = [&](int i) {
+    sources[i]->Reset();
+    streams[i].fd = -1;
   };
   while ((streams[0].fd >= 0 || streams[1].fd >= 0) &&
          std::chrono::steady_clock::now() - start < kDeadline) {
@@ -164,12 +180,12 @@ Outcome RunQuorbel(const Launch& launch) {
                                    : sizeof buffer;
       const ssize_t n = ::read(streams[i].fd, buffer, std::min(room, sizeof buffer));
       if (n <= 0) {
-        stop(streams[i]);
+        stop(i);
         continue;
       }
       sinks[i]->append(buffer, static_cast<std::size_t>(n));
       if (i == 0 && outcome.out.size() == launch.close_out_after) {
-        stop(streams[i]);
+        stop(i);
         output_closed.set_value();
       }
     }
@@ -178,15 +194,15 @@ Outcome RunQuorbel(const Launch& launch) {
   int wait_status = 0;
   rusage usage{};
   ::wait4(pid, &wait_status, 0, &usage);
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  outcome.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  if (times != nullptr) {
+    times->seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times->cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  }
   if (launch.close_out_after != kNever && outcome.out.size() < launch.close_out_after) {
     output_closed.set_value();
   }
   if (feeder.joinable()) feeder.join();
-  for (const pollfd& stream : streams) {
-    if (stream.fd >= 0) ::close(stream.fd);
-  }
   if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
   return outcome;
 }
@@ -205,29 +221,28 @@ TEST(Program, PipedAnswersGiveTheWholeTranscript) {
 }
 
 TEST(Program, EndedInputRunsToTheReportAtOnce) {
-  const int null = ::open("/dev/null", O_RDONLY);
-  const Outcome outcome = RunQuorbel({.in = null});
-  ::close(null);
+  const Descriptor null = Descriptor::Open("/dev/null", O_RDONLY);
+  ASSERT_TRUE(null.valid());
+  Times times;
+  const Outcome outcome = RunQuorbel({.in = null.get()}, &times);
   EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
                              std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_LT(outcome.seconds, 5.0);
+  EXPECT_LT(times.seconds, 5.0);
 }
 
 TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
-  int no_reader[2];
-  ASSERT_EQ(::pipe2(no_reader, O_CLOEXEC), 0);
-  ::close(no_reader[0]);
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  for (const int out : {full, kClosed, no_reader[1]}) {
+  Pipe no_reader = Pipe::Open();
+  ASSERT_TRUE(no_reader.write.valid());
+  no_reader.read.Reset();
+  const Descriptor full = Descriptor::Open("/dev/full", O_WRONLY);
+  ASSERT_TRUE(full.valid());
+  for (const int out : {full.get(), kClosed, no_reader.write.get()}) {
     const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1), .out = out});
     EXPECT_EQ(outcome.status, 101) << out;
     EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
   }
-  ::close(full);
-  ::close(no_reader[1]);
 }
 
 TEST(Program, WritePastTheFileSizeLimitStopsWith101) {
@@ -249,16 +264,15 @@ TEST(Program, WritePastTheFileSizeLimitStopsWith101) {
 }
 
 TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
-  const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(directory, 0);
-  const std::pair<int, int> cases[] = {{kClosed, 6}, {directory, 1}};
+  const Descriptor directory = Descriptor::Open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_TRUE(directory.valid());
+  const std::pair<int, int> cases[] = {{kClosed, 6}, {directory.get(), 1}};
   for (const auto& [in, error] : cases) {
     const Outcome outcome = RunQuorbel({.in = in});
     EXPECT_EQ(outcome.out, UpToFirstAnswer()) << error;
     EXPECT_EQ(outcome.status, error);
     EXPECT_TRUE(IsQuizReport(outcome.err, error, "run.cpp", FirstAnswerLine()));
   }
-  ::close(directory);
 }
 
 TEST(Program, AnswerTooLongForMemoryStopsWith203) {
@@ -288,20 +302,19 @@ TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
   };
   for (const Case& c : cases) {
     char path[] = "/tmp/quorbel-answers-XXXXXX";
-    const int file = ::mkstemp(path);
-    ASSERT_GE(file, 0);
+    const Descriptor file(::mkstemp(path));
+    ASSERT_TRUE(file.valid());
     ::unlink(path);
     std::string contents = c.answers;
     for (int i = 0; i < 100; ++i) contents += "never read\n";
-    ASSERT_EQ(::write(file, contents.data(), contents.size()),
+    ASSERT_EQ(::write(file.get(), contents.data(), contents.size()),
               static_cast<ssize_t>(contents.size()));
-    ASSERT_EQ(::lseek(file, 0, SEEK_SET), 0);
-    const Outcome outcome = RunQuorbel({.in = file});
+    ASSERT_EQ(::lseek(file.get(), 0, SEEK_SET), 0);
+    const Outcome outcome = RunQuorbel({.in = file.get()});
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.status, 0);
     const off_t needed = static_cast<off_t>(c.answers.size());
-    EXPECT_EQ(::lseek(file, 0, SEEK_CUR), (needed + 255) / 256 * 256);
-    ::close(file);
+    EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), (needed + 255) / 256 * 256);
   }
 }
 
@@ -318,12 +331,13 @@ TEST(Program, InterruptedAndWouldBlockCallsAreRetriedWithoutATrace) {
 }
 
 TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
-  const Outcome outcome =
-      RunQuorbel({.input = RightAnswersFrom(1), .nonblocking_input = true, .input_delay_ms = 400});
+  Times times;
+  const Outcome outcome = RunQuorbel(
+      {.input = RightAnswersFrom(1), .nonblocking_input = true, .input_delay_ms = 400}, &times);
   EXPECT_EQ(outcome.out, AllRight());
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_GE(outcome.seconds, 0.4);
-  EXPECT_LT(outcome.cpu_seconds, 0.2) << "busy while waiting for input";
+  EXPECT_GE(times.seconds, 0.4);
+  EXPECT_LT(times.cpu_seconds, 0.2) << "busy while waiting for input";
 }
 
 TEST(Program, ClosedOutputAndErrorStillExitWith101) {

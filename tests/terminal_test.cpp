@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "testing/command.h"
+#include "testing/descriptor.h"
 #include "testing/transcripts.h"
 
 namespace quorbel {
@@ -34,15 +35,16 @@ class Terminal {
   Terminal() {
     winsize size{40, 120, 0, 0};
     const testing::Command command(QUORBEL_BINARY);
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    int master = -1;
+    pid_ = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid_ == 0) {
       command.Exec();
       ::_exit(127);
     }
+    master_.Reset(master);
   }
   ~Terminal() {
     if (pid_ > 0 && Running()) ::kill(pid_, SIGKILL), ::waitpid(pid_, nullptr, 0);
-    ::close(master_);
   }
 
   // Reads the screen until it ends with `text`; false if that takes too long.
@@ -50,10 +52,10 @@ class Terminal {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!std::string_view(screen_).ends_with(text)) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd readable{master_, POLLIN, 0};
+      pollfd readable{master_.get(), POLLIN, 0};
       if (::poll(&readable, 1, 100) <= 0) continue;
       char buffer[1024];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      const ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
       if (n <= 0) return false;
       screen_ += Shown({buffer, static_cast<std::size_t>(n)});
     }
@@ -61,7 +63,8 @@ class Terminal {
   }
 
   void Type(std::string_view keys) {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
   }
 
   // Whether the program is still running after a moment's grace.
@@ -80,7 +83,7 @@ class Terminal {
   const std::string& screen() const { return screen_; }
 
  private:
-  int master_ = -1;
+  testing::Descriptor master_;  // The terminal's side the test types at.
   pid_t pid_ = -1;
   int exit_status_ = -1;
   std::string screen_;

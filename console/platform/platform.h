@@ -9,13 +9,28 @@ namespace quorbel::console {
 // An operating-system handle: a file descriptor on POSIX, a HANDLE on Windows.
 using Handle = std::intptr_t;
 
-// The standard handles, numbered as the Windows console numbers them.
-inline constexpr int kStdInput = -10;
-inline constexpr int kStdOutput = -11;
-inline constexpr int kStdError = -12;
+// The three standard streams, whose handles StdHandle gives.
+enum class StdStream { kInput, kOutput, kError };
 
-// Error numbers are Windows error codes on every platform.
+// Error numbers are Windows error codes on every platform. These are the ones
+// the program names, as winerror.h does: ERROR_INVALID_HANDLE is
+// kErrorInvalidHandle.
+inline constexpr std::uint32_t kErrorInvalidFunction = 1;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+inline constexpr std::uint32_t kErrorWriteProtect = 19;
+inline constexpr std::uint32_t kErrorNotReady = 21;
+inline constexpr std::uint32_t kErrorWriteFault = 29;
+inline constexpr std::uint32_t kErrorReadFault = 30;
+inline constexpr std::uint32_t kErrorGenFailure = 31;
+inline constexpr std::uint32_t kErrorSharingViolation = 32;
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;
 inline constexpr std::uint32_t kErrorBrokenPipe = 109;
+inline constexpr std::uint32_t kErrorDiskFull = 112;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
+inline constexpr std::uint32_t kErrorAlreadyExists = 183;
+inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
 
 // UTF-8, the code page of every POSIX terminal.
 inline constexpr std::uint32_t kCodePageUtf8 = 65001;
@@ -26,8 +41,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // One of kStdInput, kStdOutput or kStdError; the handle is not checked.
-  virtual Handle StdHandle(int which) = 0;
+  // The handle of `stream`, not checked.
+  virtual Handle StdHandle(StdStream stream) = 0;
 
   // One read of at most `size` bytes. Blocks until bytes, end of input or an
   // error; `*count` is 0 at end of input. False on failure: see LastError().

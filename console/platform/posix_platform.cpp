@@ -36,17 +36,16 @@ PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-Handle PosixPlatform::StdHandle(int which) {
-  switch (which) {
-    case kStdInput:
+Handle PosixPlatform::StdHandle(StdStream stream) {
+  switch (stream) {
+    case StdStream::kInput:
       return STDIN_FILENO;
-    case kStdOutput:
+    case StdStream::kOutput:
       return STDOUT_FILENO;
-    case kStdError:
-      return STDERR_FILENO;
-    default:
-      return -1;
+    case StdStream::kError:
+      break;
   }
+  return STDERR_FILENO;
 }
 
 bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
@@ -122,7 +121,7 @@ bool PosixPlatform::InputEndIsFinal(Handle handle) {
 
 // The console and the system share one code page here, so the channel never
 // asks for a conversion; text is left as it is.
-bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string&) {
+bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& /*text*/) {
   return from == to;
 }
 
@@ -131,29 +130,29 @@ void PosixPlatform::Exit(int status) { ::_exit(status); }
 std::uint32_t PosixPlatform::ErrorNumber(int error, bool reading) {
   switch (error) {
     case EBADF:
-      return 6;
+      return kErrorInvalidHandle;
     case EPIPE:
       return kErrorBrokenPipe;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 112;
+      return kErrorDiskFull;
     case EACCES:
     case EPERM:
-      return 5;
+      return kErrorAccessDenied;
     case EIO:
-      return reading ? 30 : 29;
+      return reading ? kErrorReadFault : kErrorWriteFault;
     case EISDIR:
-      return 1;
+      return kErrorInvalidFunction;
     case EINVAL:
-      return 87;
+      return kErrorInvalidParameter;
     case ENXIO:
     case ENODEV:
-      return 21;
+      return kErrorNotReady;
     case ENOMEM:
-      return 8;
+      return kErrorNotEnoughMemory;
     default:
-      return 31;
+      return kErrorGenFailure;
   }
 }
 

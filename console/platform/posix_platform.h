@@ -34,7 +34,7 @@ class PosixPlatform final : public Platform {
   // or past the file-size limit, fails instead of killing the process.
   explicit PosixPlatform(SystemCalls& calls = RealSystemCalls());
 
-  Handle StdHandle(int which) override;
+  Handle StdHandle(StdStream stream) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }

@@ -11,32 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "testing/descriptor.h"
 #include "testing/flaky_calls.h"
 
 namespace quorbel::console {
 namespace {
 
 using testing::FlakyCalls;
-
-class Pipe {
- public:
-  Pipe() { EXPECT_EQ(::pipe(fds_), 0); }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  int read_end() const { return fds_[0]; }
-  int write_end() const { return fds_[1]; }
-  void CloseRead() { Close(fds_[0]); }
-  void CloseWrite() { Close(fds_[1]); }
-
- private:
-  static void Close(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  int fds_[2];
-};
+using testing::Pipe;
 
 std::string ReadOnce(PosixPlatform& platform, int fd) {
   char buffer[256];
@@ -47,13 +29,14 @@ std::string ReadOnce(PosixPlatform& platform, int fd) {
 
 TEST(PosixPlatform, RetriesInterruptedAndWouldBlockReadsUntilTheyDeliver) {
   for (const int error : {EINTR, EAGAIN, EWOULDBLOCK}) {
-    Pipe pipe;
-    ASSERT_EQ(::write(pipe.write_end(), "A\n", 2), 2);
+    Pipe pipe = Pipe::Open();
+    ASSERT_TRUE(pipe.read.valid());
+    ASSERT_EQ(::write(pipe.write.get(), "A\n", 2), 2);
     FlakyCalls calls;
     calls.error = error;
     calls.failing_reads = 3;
     PosixPlatform platform(calls);
-    EXPECT_EQ(ReadOnce(platform, pipe.read_end()), "A\n");
+    EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "A\n");
     EXPECT_EQ(calls.reads, 4);
     EXPECT_EQ(calls.polls, error == EINTR ? 0 : 3) << "waits instead of spinning";
   }
@@ -61,40 +44,43 @@ TEST(PosixPlatform, RetriesInterruptedAndWouldBlockReadsUntilTheyDeliver) {
 
 TEST(PosixPlatform, RetriesWritesAndContinuesShortOnes) {
   for (const int error : {EINTR, EAGAIN}) {
-    Pipe pipe;
+    Pipe pipe = Pipe::Open();
+    ASSERT_TRUE(pipe.read.valid());
     FlakyCalls calls;
     calls.error = error;
     calls.failing_writes = 2;
     calls.max_write = 3;
     PosixPlatform platform(calls);
     std::uint32_t written = 0;
-    EXPECT_TRUE(platform.Write(pipe.write_end(), "abcdefgh", 8, &written));
+    EXPECT_TRUE(platform.Write(pipe.write.get(), "abcdefgh", 8, &written));
     EXPECT_EQ(written, 8u);
     EXPECT_EQ(calls.writes, 2 + 3);
-    pipe.CloseWrite();
-    EXPECT_EQ(ReadOnce(platform, pipe.read_end()), "abcdefgh");
+    pipe.write.Reset();
+    EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "abcdefgh");
   }
 }
 
 TEST(PosixPlatform, ReadOnANonBlockingDescriptorWaitsForInput) {
-  Pipe pipe;
-  ASSERT_EQ(::fcntl(pipe.read_end(), F_SETFL, O_NONBLOCK), 0);
+  Pipe pipe = Pipe::Open();
+  ASSERT_TRUE(pipe.read.valid());
+  ASSERT_EQ(::fcntl(pipe.read.get(), F_SETFL, O_NONBLOCK), 0);
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(::write(pipe.write_end(), "late\n", 5), 5);
+    EXPECT_EQ(::write(pipe.write.get(), "late\n", 5), 5);
   });
   FlakyCalls calls;
   PosixPlatform platform(calls);
-  EXPECT_EQ(ReadOnce(platform, pipe.read_end()), "late\n");
+  EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "late\n");
   typist.join();
   EXPECT_LE(calls.reads, 3) << "polls, not spins";
 }
 
 TEST(PosixPlatform, EndOfInputIsAReadOfNothing) {
-  Pipe pipe;
-  pipe.CloseWrite();
+  Pipe pipe = Pipe::Open();
+  ASSERT_TRUE(pipe.read.valid());
+  pipe.write.Reset();
   PosixPlatform platform;
-  EXPECT_EQ(ReadOnce(platform, pipe.read_end()), "");
+  EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "");
 }
 
 // A pseudo-terminal, whose other side the test can close: it then hangs up.
@@ -122,9 +108,9 @@ TEST(PosixPlatform, EndOfInputIsFinalButOnALiveTerminal) {
   EXPECT_FALSE(platform.InputEndIsFinal(terminal.slave())) << "a Ctrl+D typed";
   terminal.HangUp();
   EXPECT_TRUE(platform.InputEndIsFinal(terminal.slave())) << "hung up";
-  Pipe pipe;
-  pipe.CloseWrite();
-  EXPECT_TRUE(platform.InputEndIsFinal(pipe.read_end()));
+  Pipe pipe = Pipe::Open();
+  pipe.write.Reset();
+  EXPECT_TRUE(platform.InputEndIsFinal(pipe.read.get()));
   const int null = ::open("/dev/null", O_RDONLY);
   EXPECT_TRUE(platform.InputEndIsFinal(null));
   ::close(null);
@@ -152,11 +138,12 @@ TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
 }
 
 TEST(PosixPlatform, WriteToAPipeWithoutReaderFailsAsBrokenPipe) {
-  Pipe pipe;
-  pipe.CloseRead();
+  Pipe pipe = Pipe::Open();
+  ASSERT_TRUE(pipe.read.valid());
+  pipe.read.Reset();
   PosixPlatform platform;
   std::uint32_t written = 0;
-  EXPECT_FALSE(platform.Write(pipe.write_end(), "x", 1, &written));
+  EXPECT_FALSE(platform.Write(pipe.write.get(), "x", 1, &written));
   EXPECT_EQ(platform.LastError(), kErrorBrokenPipe);
 }
 
@@ -166,11 +153,22 @@ TEST(PosixPlatform, FailuresCarryWindowsErrorNumbers) {
     std::uint32_t on_read;
     std::uint32_t on_write;
   };
-  const Case cases[] = {{EBADF, 6, 6},      {EPIPE, 109, 109}, {ENOSPC, 112, 112},
-                        {EDQUOT, 112, 112}, {EFBIG, 112, 112}, {EACCES, 5, 5},
-                        {EPERM, 5, 5},      {EIO, 30, 29},     {EISDIR, 1, 1},
-                        {EINVAL, 87, 87},   {ENXIO, 21, 21},   {ENODEV, 21, 21},
-                        {ENOMEM, 8, 8},     {EFAULT, 31, 31},  {ETIMEDOUT, 31, 31}};
+  const Case cases[] = {
+      {EBADF, kErrorInvalidHandle, kErrorInvalidHandle},
+      {EPIPE, kErrorBrokenPipe, kErrorBrokenPipe},
+      {ENOSPC, kErrorDiskFull, kErrorDiskFull},
+      {EDQUOT, kErrorDiskFull, kErrorDiskFull},
+      {EFBIG, kErrorDiskFull, kErrorDiskFull},
+      {EACCES, kErrorAccessDenied, kErrorAccessDenied},
+      {EPERM, kErrorAccessDenied, kErrorAccessDenied},
+      {EIO, kErrorReadFault, kErrorWriteFault},
+      {EISDIR, kErrorInvalidFunction, kErrorInvalidFunction},
+      {EINVAL, kErrorInvalidParameter, kErrorInvalidParameter},
+      {ENXIO, kErrorNotReady, kErrorNotReady},
+      {ENODEV, kErrorNotReady, kErrorNotReady},
+      {ENOMEM, kErrorNotEnoughMemory, kErrorNotEnoughMemory},
+      {EFAULT, kErrorGenFailure, kErrorGenFailure},
+      {ETIMEDOUT, kErrorGenFailure, kErrorGenFailure}};
   for (const Case& c : cases) {
     FlakyCalls calls;
     calls.error = c.error;
@@ -190,7 +188,7 @@ TEST(PosixPlatform, ClosedDescriptorFailsWithInvalidHandle) {
   char buffer[4];
   std::uint32_t count = 0;
   EXPECT_FALSE(platform.Read(-1, buffer, sizeof buffer, &count));
-  EXPECT_EQ(platform.LastError(), 6u);
+  EXPECT_EQ(platform.LastError(), kErrorInvalidHandle);
 }
 
 }  // namespace

@@ -5,9 +5,41 @@
 #include <limits>
 
 namespace quorbel::console {
+
+// The error numbers the program names are the system's own.
+static_assert(kErrorInvalidFunction == ERROR_INVALID_FUNCTION);
+static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(kErrorInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(kErrorNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY);
+static_assert(kErrorWriteProtect == ERROR_WRITE_PROTECT);
+static_assert(kErrorNotReady == ERROR_NOT_READY);
+static_assert(kErrorWriteFault == ERROR_WRITE_FAULT);
+static_assert(kErrorReadFault == ERROR_READ_FAULT);
+static_assert(kErrorGenFailure == ERROR_GEN_FAILURE);
+static_assert(kErrorSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(kErrorInvalidParameter == ERROR_INVALID_PARAMETER);
+static_assert(kErrorBrokenPipe == ERROR_BROKEN_PIPE);
+static_assert(kErrorDiskFull == ERROR_DISK_FULL);
+static_assert(kErrorDirNotEmpty == ERROR_DIR_NOT_EMPTY);
+static_assert(kErrorAlreadyExists == ERROR_ALREADY_EXISTS);
+static_assert(kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
+
 namespace {
 
 HANDLE Native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// What GetStdHandle calls `stream`: -10, -11 or -12.
+DWORD StdId(StdStream stream) {
+  switch (stream) {
+    case StdStream::kInput:
+      return STD_INPUT_HANDLE;
+    case StdStream::kOutput:
+      return STD_OUTPUT_HANDLE;
+    case StdStream::kError:
+      break;
+  }
+  return STD_ERROR_HANDLE;
+}
 
 }  // namespace
 
@@ -16,8 +48,8 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-Handle WindowsPlatform::StdHandle(int which) {
-  return reinterpret_cast<Handle>(::GetStdHandle(static_cast<DWORD>(which)));
+Handle WindowsPlatform::StdHandle(StdStream stream) {
+  return reinterpret_cast<Handle>(::GetStdHandle(StdId(stream)));
 }
 
 bool WindowsPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {

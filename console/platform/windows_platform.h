@@ -11,7 +11,7 @@ namespace quorbel::console {
 // The Win32 console API itself: handles are HANDLEs, errors GetLastError().
 class WindowsPlatform final : public Platform {
  public:
-  Handle StdHandle(int which) override;
+  Handle StdHandle(StdStream stream) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }

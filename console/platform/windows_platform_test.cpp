@@ -33,9 +33,9 @@ class Pipe {
 
 TEST(WindowsPlatform, StandardHandlesAreTheConsoleApis) {
   WindowsPlatform platform;
-  EXPECT_EQ(platform.StdHandle(kStdInput), Of(::GetStdHandle(STD_INPUT_HANDLE)));
-  EXPECT_EQ(platform.StdHandle(kStdOutput), Of(::GetStdHandle(STD_OUTPUT_HANDLE)));
-  EXPECT_EQ(platform.StdHandle(kStdError), Of(::GetStdHandle(STD_ERROR_HANDLE)));
+  EXPECT_EQ(platform.StdHandle(StdStream::kInput), Of(::GetStdHandle(STD_INPUT_HANDLE)));
+  EXPECT_EQ(platform.StdHandle(StdStream::kOutput), Of(::GetStdHandle(STD_OUTPUT_HANDLE)));
+  EXPECT_EQ(platform.StdHandle(StdStream::kError), Of(::GetStdHandle(STD_ERROR_HANDLE)));
 }
 
 TEST(WindowsPlatform, ReadsWhatWasWrittenAndABrokenPipeEndsInput) {
@@ -66,7 +66,7 @@ TEST(WindowsPlatform, InvalidHandleFailsWithError6) {
   char buffer[4];
   std::uint32_t count = 0;
   EXPECT_FALSE(platform.Read(Of(INVALID_HANDLE_VALUE), buffer, sizeof buffer, &count));
-  EXPECT_EQ(platform.LastError(), 6u);
+  EXPECT_EQ(platform.LastError(), kErrorInvalidHandle);
 }
 
 TEST(WindowsPlatform, APipeIsNoConsole) {
