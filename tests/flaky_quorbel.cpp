@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "console/channel.h"
-#include "testing/flaky_calls.h"
 #include "console/platform/posix_platform.h"
 #include "quiz/report.h"
 #include "quiz/run.h"
+#include "testing/flaky_calls.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
