@@ -16,9 +16,11 @@ TEST(ReadFailure, TurnsErrorNumbersIntoPendingResults) {
   for (std::uint32_t error = 19; error <= 31; ++error) {
     EXPECT_EQ(ReadFailure(error), error + 131) << error;
   }
-  const std::pair<std::uint32_t, std::uint16_t> mapped[] = {
-      {kErrorSharingViolation, 5}, {kErrorDirNotEmpty, 5}, {kErrorAlreadyExists, 5},
-      {kErrorDiskFull, 101},       {kErrorFilenameExcedRange, 3}};
+  const std::pair<std::uint32_t, std::uint16_t> mapped[] = {{kErrorSharingViolation, 5},
+                                                            {kErrorDirNotEmpty, 5},
+                                                            {kErrorAlreadyExists, 5},
+                                                            {kErrorDiskFull, 101},
+                                                            {kErrorFilenameExcedRange, 3}};
   for (const auto& [error, result] : mapped) EXPECT_EQ(ReadFailure(error), result) << error;
   // Any other number is its own result, the neighbours of those above too.
   for (const std::uint32_t error : {1u, 5u, 6u, 8u, 18u, 33u, 87u, 108u, 110u, 111u, 113u, 144u,

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/channel.h"
-#include "testing/fake_platform.h"
 #include "fuzz/chunks.h"
+#include "testing/fake_platform.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/chunks.h"
-#include "testing/program.h"
 #include "quiz/question_bank.h"
+#include "testing/program.h"
 
 namespace {
 

@@ -77,8 +77,7 @@ TEST(Report, FailuresStopWithTheirNumbers) {
   const Outcome wait = ReportOver(30, {"\n"}, {{2, {console::kErrorInvalidHandle}}});
   EXPECT_EQ(wait.status, 6);
   EXPECT_EQ(wait.out, testing::transcripts::ScoreLines(30, 100));
-  EXPECT_TRUE(
-      testing::IsReport(wait.err, 6, "report.h", testing::LineOf(source, "io.SkipLine()")));
+  EXPECT_TRUE(testing::IsReport(wait.err, 6, "report.h", testing::LineOf(source, "io.SkipLine()")));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ std::vector<std::uint32_t> FakePlatform::ReadSizes() const {
   return sizes;
 }
 
-const FakePlatform::Fault* FakePlatform::Log(bool read, console::Handle handle, std::uint32_t size) {
+const FakePlatform::Fault* FakePlatform::Log(bool read, console::Handle handle,
+                                             std::uint32_t size) {
   const std::size_t number = calls.size();
   calls.push_back({read, handle, size, out.size()});
   if (number >= failing_from) return &failing;
@@ -42,7 +43,8 @@ const FakePlatform::Fault* FakePlatform::Log(bool read, console::Handle handle, 
   return fault == faults.end() ? nullptr : &fault->second;
 }
 
-bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
+bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size,
+                        std::uint32_t* count) {
   *count = 0;
   if (const Fault* fault = Log(true, handle, size)) {
     last_error_ = fault->error;

@@ -70,8 +70,10 @@ class FakePlatform final : public console::Platform {
   std::vector<std::uint32_t> ReadSizes() const;
 
   console::Handle StdHandle(console::StdStream stream) override;
-  bool Read(console::Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(console::Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
+  bool Read(console::Handle handle, char* buffer, std::uint32_t size,
+            std::uint32_t* count) override;
+  bool Write(console::Handle handle, const char* data, std::uint32_t size,
+             std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
   bool InputEndIsFinal(console::Handle) override { return input_end_final; }

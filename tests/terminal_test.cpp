@@ -63,8 +63,7 @@ class Terminal {
   }
 
   void Type(std::string_view keys) {
-    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()),
-              static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   // Whether the program is still running after a moment's grace.

@@ -153,22 +153,21 @@ TEST(PosixPlatform, FailuresCarryWindowsErrorNumbers) {
     std::uint32_t on_read;
     std::uint32_t on_write;
   };
-  const Case cases[] = {
-      {EBADF, kErrorInvalidHandle, kErrorInvalidHandle},
-      {EPIPE, kErrorBrokenPipe, kErrorBrokenPipe},
-      {ENOSPC, kErrorDiskFull, kErrorDiskFull},
-      {EDQUOT, kErrorDiskFull, kErrorDiskFull},
-      {EFBIG, kErrorDiskFull, kErrorDiskFull},
-      {EACCES, kErrorAccessDenied, kErrorAccessDenied},
-      {EPERM, kErrorAccessDenied, kErrorAccessDenied},
-      {EIO, kErrorReadFault, kErrorWriteFault},
-      {EISDIR, kErrorInvalidFunction, kErrorInvalidFunction},
-      {EINVAL, kErrorInvalidParameter, kErrorInvalidParameter},
-      {ENXIO, kErrorNotReady, kErrorNotReady},
-      {ENODEV, kErrorNotReady, kErrorNotReady},
-      {ENOMEM, kErrorNotEnoughMemory, kErrorNotEnoughMemory},
-      {EFAULT, kErrorGenFailure, kErrorGenFailure},
-      {ETIMEDOUT, kErrorGenFailure, kErrorGenFailure}};
+  const Case cases[] = {{EBADF, kErrorInvalidHandle, kErrorInvalidHandle},
+                        {EPIPE, kErrorBrokenPipe, kErrorBrokenPipe},
+                        {ENOSPC, kErrorDiskFull, kErrorDiskFull},
+                        {EDQUOT, kErrorDiskFull, kErrorDiskFull},
+                        {EFBIG, kErrorDiskFull, kErrorDiskFull},
+                        {EACCES, kErrorAccessDenied, kErrorAccessDenied},
+                        {EPERM, kErrorAccessDenied, kErrorAccessDenied},
+                        {EIO, kErrorReadFault, kErrorWriteFault},
+                        {EISDIR, kErrorInvalidFunction, kErrorInvalidFunction},
+                        {EINVAL, kErrorInvalidParameter, kErrorInvalidParameter},
+                        {ENXIO, kErrorNotReady, kErrorNotReady},
+                        {ENODEV, kErrorNotReady, kErrorNotReady},
+                        {ENOMEM, kErrorNotEnoughMemory, kErrorNotEnoughMemory},
+                        {EFAULT, kErrorGenFailure, kErrorGenFailure},
+                        {ETIMEDOUT, kErrorGenFailure, kErrorGenFailure}};
   for (const Case& c : cases) {
     FlakyCalls calls;
     calls.error = c.error;
