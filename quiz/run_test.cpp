@@ -133,7 +133,8 @@ TEST(Run, EndOfInputThatIsNotFinalIsOnlyAWrongAnswerInTheRetryLoop) {
   testing::FakePlatform fake({"B\nB\nB\n", "", "", "A\n" + RightAnswersFrom(2)});
   fake.input_end_final = false;  // Ctrl+D typed twice at a terminal.
   const Outcome outcome = RunProgram(fake);
-  const std::string inc(kIncorrect), again(kTryAgain);
+  const std::string inc(kIncorrect);
+  const std::string again(kTryAgain);
   EXPECT_EQ(outcome.out, std::string(kBanner) + std::string(kQuestion[1]) +
                              std::string(kEndOfPass) + inc + inc + again + again + again +
                              RightAtOnceFrom(2) + ScoreLines(27, 90));

@@ -76,7 +76,7 @@ class FakePlatform final : public console::Platform {
              std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
-  bool InputEndIsFinal(console::Handle) override { return input_end_final; }
+  bool InputEndIsFinal(console::Handle /*handle*/) override { return input_end_final; }
   std::uint32_t ConsoleOutputCodePage() override { return output_code_page; }
   std::uint32_t ConsoleInputCodePage() override { return input_code_page; }
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }

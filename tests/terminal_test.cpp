@@ -148,45 +148,49 @@ std::string ReadUntil(int fd, std::string_view until = {}) {
 // `wait_for` after `typed` was typed.
 HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
                     std::string_view wait_for = {}) {
-  int out[2], err[2], ready[2], go[2];
-  for (int* fds : {out, err, ready, go}) EXPECT_EQ(::pipe(fds), 0);
+  testing::Pipe out = testing::Pipe::Open();
+  testing::Pipe err = testing::Pipe::Open();
+  testing::Pipe ready = testing::Pipe::Open();
+  testing::Pipe go = testing::Pipe::Open();
+  for (const testing::Pipe* pipe : {&out, &err, &ready, &go}) EXPECT_TRUE(pipe->read.valid());
   const testing::Command command(QUORBEL_BINARY);
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  int master_fd = -1;
+  const pid_t pid = ::forkpty(&master_fd, nullptr, nullptr, nullptr);
   if (pid == 0) {
+    // The pipes close on exec; only the two the program writes to stay.
     ::signal(SIGHUP, SIG_IGN);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(go[1]);
+    ::dup2(out.write.get(), 1);
+    ::dup2(err.write.get(), 2);
+    go.write.Reset();
     char byte = 0;
-    if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 0) ::_exit(126);
-    for (const int fd : {out[0], out[1], err[0], err[1], ready[0], ready[1], go[0]}) ::close(fd);
+    if (::write(ready.write.get(), &byte, 1) != 1 || ::read(go.read.get(), &byte, 1) != 0) {
+      ::_exit(126);
+    }
     command.Exec();
     ::_exit(127);
   }
-  for (const int fd : {out[1], err[1], ready[1], go[0]}) ::close(fd);
-  char byte;
-  EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the terminal is set up";
-  ::close(ready[0]);
+  testing::Descriptor master(master_fd);
+  for (testing::Descriptor* end : {&out.write, &err.write, &ready.write, &go.read}) end->Reset();
+  char byte = 0;
+  EXPECT_EQ(::read(ready.read.get(), &byte, 1), 1) << "the terminal is set up";
   HungUp result;
-  if (before_start) ::close(master);
+  if (before_start) master.Reset();
   auto hang_up = std::chrono::steady_clock::now();
-  ::close(go[1]);
+  go.write.Reset();
   if (!before_start) {
-    EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    result.out = ReadUntil(out[0], wait_for);
+    EXPECT_EQ(::write(master.get(), typed.data(), typed.size()),
+              static_cast<ssize_t>(typed.size()));
+    result.out = ReadUntil(out.read.get(), wait_for);
     hang_up = std::chrono::steady_clock::now();
-    ::close(master);
+    master.Reset();
   }
-  result.out += ReadUntil(out[0]);
-  result.err = ReadUntil(err[0]);
+  result.out += ReadUntil(out.read.get());
+  result.err = ReadUntil(err.read.get());
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - hang_up).count();
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  ::close(out[0]);
-  ::close(err[0]);
   return result;
 }
 

@@ -122,7 +122,7 @@ TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
     terminal.HangUp();
     FlakyCalls calls;  // The read in progress when the terminal hangs up fails with EIO.
     calls.error = EIO;
-    calls.failing_reads = cut;
+    calls.failing_reads = cut ? 1 : 0;
     PosixPlatform platform(calls);
     EXPECT_EQ(ReadOnce(platform, terminal.slave()), "") << cut;
   }
