@@ -51,6 +51,12 @@ class PosixPlatform final : public Platform {
   static std::uint32_t ErrorNumber(int error, bool reading);
 
  private:
+  // Continues a write of `size` bytes whose first call returned `n`, not all of them.
+  bool WriteOn(int fd, const char* data, std::uint32_t size, ssize_t n, std::uint32_t* written);
+  // After a call on `fd` failed with `error`: true to try again, at once when it
+  // was interrupted, or once `fd` is ready for `events` when it would have
+  // blocked; false, with last_error_ set, otherwise.
+  bool Recover(int fd, int error, short events);
   // Waits until `fd` is ready for `events`; false, with last_error_ set, on failure.
   bool Wait(int fd, short events);
   // Whether poll reports that the other side of `fd` has hung up.
