@@ -104,6 +104,35 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
+// Inlined into each read, as TakeLine is.
+[[gnu::always_inline]] inline void Channel::Gather(ByteString* line) {
+  input_ended_ = false;
+  while (pending_ == 0) {
+    if (in_pos_ == in_end_ && !Refill()) {
+      input_ended_ = pending_ == 0 && platform_.InputEndIsFinal(input_);
+      return;
+    }
+    const char* begin = in_bytes_ + in_pos_;
+    const char* end = in_bytes_ + in_end_;
+    const char* stop = FindLineEnd(begin, end);
+    if (line != nullptr) line->Append({begin, static_cast<std::size_t>(stop - begin)});
+    in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
+    if (stop == end) continue;
+    const char terminator = *stop;
+    if (terminator == kCtrlZ) {  // Never consumed: every later read stops here too.
+      input_ended_ = true;
+      return;
+    }
+    ++in_pos_;
+    // A CR may be followed by the LF of a CR LF; a CR at the end of the buffer
+    // is worth one more read to find out.
+    if (terminator == '\r' && (in_pos_ < in_end_ || Refill()) && in_bytes_[in_pos_] == '\n') {
+      ++in_pos_;
+    }
+    return;
+  }
+}
+
 // Inlined into both reads: one call fewer for every answer.
 [[gnu::always_inline]] inline void Channel::TakeLine(ByteString& line) {
   line.clear();
@@ -175,34 +204,6 @@ bool Channel::Refill() {
   }
   in_end_ = count;
   return count > 0;
-}
-
-void Channel::Gather(ByteString* line) {
-  input_ended_ = false;
-  while (pending_ == 0) {
-    if (in_pos_ == in_end_ && !Refill()) {
-      input_ended_ = pending_ == 0 && platform_.InputEndIsFinal(input_);
-      return;
-    }
-    const char* begin = in_bytes_ + in_pos_;
-    const char* end = in_bytes_ + in_end_;
-    const char* stop = FindLineEnd(begin, end);
-    if (line != nullptr) line->Append({begin, static_cast<std::size_t>(stop - begin)});
-    in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
-    if (stop == end) continue;
-    const char terminator = *stop;
-    if (terminator == kCtrlZ) {  // Never consumed: every later read stops here too.
-      input_ended_ = true;
-      return;
-    }
-    ++in_pos_;
-    // A CR may be followed by the LF of a CR LF; a CR at the end of the buffer
-    // is worth one more read to find out.
-    if (terminator == '\r' && (in_pos_ < in_end_ || Refill()) && in_bytes_[in_pos_] == '\n') {
-      ++in_pos_;
-    }
-    return;
-  }
 }
 
 void Channel::Check(const void* after, const Where& where) {
