@@ -184,12 +184,15 @@ void Channel::FinishLine(OutStream& stream) {
 void Channel::Flush(OutStream& stream) {
   if (pending_ != 0 || stream.used == 0) return;
   const auto size = static_cast<std::uint32_t>(stream.used);
+  stream.used = 0;
   std::uint32_t written = 0;
   const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
-  stream.used = 0;
-  if (ok && written == size) return;
-  if (ok && platform_.IsConsole(stream.handle) &&
-      CountsCharacters(platform_.ConsoleOutputCodePage())) {
+  if (!ok || written != size) WroteShort(stream.handle, ok);
+}
+
+// Out of the way: writes nearly always take every byte.
+[[gnu::cold]] void Channel::WroteShort(Handle handle, bool ok) {
+  if (ok && platform_.IsConsole(handle) && CountsCharacters(platform_.ConsoleOutputCodePage())) {
     return;
   }
   pending_ = kWriteFailed;

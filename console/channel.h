@@ -81,6 +81,9 @@ class Channel {
   void AppendInParts(OutStream& stream, std::string_view bytes);
   // Writes the buffered bytes out in one write call.
   void Flush(OutStream& stream);
+  // After a write that failed, or took fewer bytes than it was given: that
+  // fails too, but on a console whose writes may count characters instead.
+  void WroteShort(Handle handle, bool ok);
   void FinishLine(OutStream& stream);
   bool Refill();
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
