@@ -23,11 +23,13 @@ class Channel {
   // lacks, while GCC and clang alike have __builtin_FILE and __builtin_LINE.
   struct Where {
     static constexpr Where Current(const char* file = __builtin_FILE(),
-                                   unsigned line = __builtin_LINE()) {
+                                   std::uintptr_t line = __builtin_LINE()) {
       return {file, line};
     }
     const char* file;
-    unsigned line;
+    // As wide as `file`: a Where without padding is passed in two registers
+    // just as they are set, with no masking at every call.
+    std::uintptr_t line;
   };
 
   // Takes the standard handles; writes nothing. `platform` must outlive the
