@@ -138,15 +138,18 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   line.clear();
   try {
     Gather(&line);
-    if (!line.empty() && input_code_page_ != ansi_code_page_) {
-      std::string text(line.view());
-      if (platform_.Reencode(input_code_page_, ansi_code_page_, text)) {
-        line.clear();
-        line.Append(text);
-      }
-    }
+    if (input_code_page_ != ansi_code_page_ && !line.empty()) Reencode(line);
   } catch (const std::bad_alloc&) {
     pending_ = kOutOfMemory;
+  }
+}
+
+// Out of the way: the code pages agree on POSIX, and mostly on Windows.
+[[gnu::cold]] void Channel::Reencode(ByteString& line) {
+  std::string text(line.view());
+  if (platform_.Reencode(input_code_page_, ansi_code_page_, text)) {
+    line.clear();
+    line.Append(text);
   }
 }
 

@@ -92,6 +92,8 @@ class Channel {
   void Gather(ByteString* line);
   // Replaces `line` with the next input line, re-encoded.
   void TakeLine(ByteString& line);
+  // Re-encodes `line` from the console's input code page to the system's.
+  void Reencode(ByteString& line);
   void Check(const void* after, const Where& where);
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);
