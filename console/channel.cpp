@@ -104,40 +104,29 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
-// Inlined into each read, as TakeLine is.
-[[gnu::always_inline]] inline void Channel::Gather(ByteString* line) {
-  input_ended_ = false;
-  while (pending_ == 0) {
-    if (in_pos_ == in_end_ && !Refill()) {
-      input_ended_ = pending_ == 0 && platform_.InputEndIsFinal(input_);
-      return;
-    }
-    const char* begin = in_bytes_ + in_pos_;
-    const char* end = in_bytes_ + in_end_;
-    const char* stop = FindLineEnd(begin, end);
-    if (line != nullptr) line->Append({begin, static_cast<std::size_t>(stop - begin)});
-    in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
-    if (stop == end) continue;
-    const char terminator = *stop;
-    if (terminator == kCtrlZ) {  // Never consumed: every later read stops here too.
-      input_ended_ = true;
-      return;
-    }
-    ++in_pos_;
-    // A CR may be followed by the LF of a CR LF; a CR at the end of the buffer
-    // is worth one more read to find out.
-    if (terminator == '\r' && (in_pos_ < in_end_ || Refill()) && in_bytes_[in_pos_] == '\n') {
-      ++in_pos_;
-    }
-    return;
+// Inline, as TakeLine is: most lines are answers of a letter or two, and a call
+// costs more than taking one.
+[[gnu::always_inline]] inline bool Channel::TakeShortLine(ByteString& line) {
+  constexpr std::size_t kLongest = 4;  // Bytes looked at, the LF included.
+  if (pending_ != 0) return false;
+  const char* const begin = in_bytes_ + in_pos_;
+  const std::size_t looked_at = std::min(in_end_ - in_pos_, kLongest);
+  for (std::size_t i = 0; i < looked_at; ++i) {
+    if (!IsLineEnd(begin[i])) continue;
+    if (begin[i] != '\n') return false;
+    line.Append({begin, i});
+    in_pos_ += i + 1;
+    input_ended_ = false;
+    return true;
   }
+  return false;
 }
 
 // Inlined into both reads: one call fewer for every answer.
 [[gnu::always_inline]] inline void Channel::TakeLine(ByteString& line) {
   line.clear();
   try {
-    Gather(&line);
+    if (!TakeShortLine(line)) Gather(&line);
     if (input_code_page_ != ansi_code_page_ && !line.empty()) Reencode(line);
   } catch (const std::bad_alloc&) {
     pending_ = kOutOfMemory;
@@ -210,6 +199,34 @@ bool Channel::Refill() {
   }
   in_end_ = count;
   return count > 0;
+}
+
+void Channel::Gather(ByteString* line) {
+  input_ended_ = false;
+  while (pending_ == 0) {
+    if (in_pos_ == in_end_ && !Refill()) {
+      input_ended_ = pending_ == 0 && platform_.InputEndIsFinal(input_);
+      return;
+    }
+    const char* begin = in_bytes_ + in_pos_;
+    const char* end = in_bytes_ + in_end_;
+    const char* stop = FindLineEnd(begin, end);
+    if (line != nullptr) line->Append({begin, static_cast<std::size_t>(stop - begin)});
+    in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
+    if (stop == end) continue;
+    const char terminator = *stop;
+    if (terminator == kCtrlZ) {  // Never consumed: every later read stops here too.
+      input_ended_ = true;
+      return;
+    }
+    ++in_pos_;
+    // A CR may be followed by the LF of a CR LF; a CR at the end of the buffer
+    // is worth one more read to find out.
+    if (terminator == '\r' && (in_pos_ < in_end_ || Refill()) && in_bytes_[in_pos_] == '\n') {
+      ++in_pos_;
+    }
+    return;
+  }
 }
 
 void Channel::Check(const void* after, const Where& where) {

@@ -90,6 +90,9 @@ class Channel {
   bool Refill();
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
   void Gather(ByteString* line);
+  // Takes the next line into `line` when it ends in LF within the next few
+  // buffered bytes. False, with nothing taken, for any other: Gather takes it.
+  bool TakeShortLine(ByteString& line);
   // Replaces `line` with the next input line, re-encoded.
   void TakeLine(ByteString& line);
   // Re-encodes `line` from the console's input code page to the system's.

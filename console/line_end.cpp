@@ -11,7 +11,7 @@ namespace quorbel::console {
 
 // Where the processor can, this looks 16 bytes at a time, and past those skips
 // 64 at a time that hold no byte below 27, as text rarely does.
-const char* FindLineEndWide(const char* begin, const char* end) {
+const char* FindLineEnd(const char* begin, const char* end) {
 #if defined(__SSE2__)
   const auto load = [](const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
