@@ -94,8 +94,7 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
 }
 
 [[gnu::noinline]] void Channel::WriteLine(std::string_view text, Where where) {
-  Append(output_, text);
-  FinishLine(output_);
+  FinishLine(output_, text);
   Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
@@ -168,13 +167,25 @@ void Channel::End() {
   Exit(0);
 }
 
-void Channel::FinishLine(OutStream& stream) {
-  Append(stream, kLineEnd);
-  Flush(stream);
+void Channel::FinishLine(OutStream& stream, std::string_view text) {
+  if (pending_ != 0 || text.size() + kLineEnd.size() > kBufferSize - stream.used) {
+    Append(stream, text);
+    Append(stream, kLineEnd);
+    Flush(stream);
+    return;
+  }
+  char* const at = stream.bytes + stream.used;
+  std::memcpy(at, text.data(), text.size());
+  std::memcpy(at + text.size(), kLineEnd.data(), kLineEnd.size());
+  stream.used += text.size() + kLineEnd.size();
+  WriteOut(stream);
 }
 
 void Channel::Flush(OutStream& stream) {
-  if (pending_ != 0 || stream.used == 0) return;
+  if (pending_ == 0 && stream.used != 0) WriteOut(stream);
+}
+
+void Channel::WriteOut(OutStream& stream) {
   const auto size = static_cast<std::uint32_t>(stream.used);
   stream.used = 0;
   std::uint32_t written = 0;
@@ -250,15 +261,12 @@ void Channel::Exit(int status) {
 void Channel::WriteReport(std::uint16_t error, const void* after, const Where& where) {
   const auto address = reinterpret_cast<std::uintptr_t>(after);
   ReportLine text;
-  Append(error_, text.Head(error, address));
-  FinishLine(error_);
-  Append(error_, text.Failing(address, where.line, where.file));
-  FinishLine(error_);
+  FinishLine(error_, text.Head(error, address));
+  FinishLine(error_, text.Failing(address, where.line, where.file));
   std::uintptr_t frames[64];
   const std::size_t count = CaptureReturnAddresses(frames, std::size(frames));
   for (const std::uintptr_t caller : CallerFrames({frames, count}, address, outermost_)) {
-    Append(error_, text.Caller(caller));
-    FinishLine(error_);
+    FinishLine(error_, text.Caller(caller));
   }
   FinishLine(error_);
 }

@@ -81,12 +81,16 @@ class Channel {
   void Append(OutStream& stream, std::string_view bytes);
   // Appends what does not fit, writing the buffer out each time it is full.
   void AppendInParts(OutStream& stream, std::string_view bytes);
-  // Writes the buffered bytes out in one write call.
+  // Writes the buffered bytes out, if any, unless a failure is pending.
   void Flush(OutStream& stream);
+  // Writes the buffered bytes out in one write call.
+  void WriteOut(OutStream& stream);
   // After a write that failed, or took fewer bytes than it was given: that
   // fails too, but on a console whose writes may count characters instead.
   void WroteShort(Handle handle, bool ok);
-  void FinishLine(OutStream& stream);
+  // Appends `text` and CR LF and writes the line out; a line that fits goes
+  // straight into the buffer and out. `text` is never null: memcpy takes it.
+  void FinishLine(OutStream& stream, std::string_view text = "");
   bool Refill();
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
   void Gather(ByteString* line);
