@@ -10,6 +10,10 @@
 #include "console/line_end.h"
 #include "console/stack_trace.h"
 
+#if !defined(_WIN32)
+#include "console/platform/posix_platform.h"
+#endif
+
 // The address the current function returns to: in a channel operation, the
 // code just after the caller's call, which is where its check happens.
 #define QUORBEL_RETURN_ADDRESS() __builtin_return_address(0)
@@ -36,10 +40,19 @@ bool CountsCharacters(std::uint32_t code_page) {
   }
 }
 
+PosixPlatform* PosixOverRealCalls([[maybe_unused]] Platform& platform) {
+#if defined(_WIN32)
+  return nullptr;
+#else
+  return PosixPlatform::OverRealCalls(platform);
+#endif
+}
+
 }  // namespace
 
 Channel::Channel(Platform& platform)
     : platform_(platform),
+      posix_(PosixOverRealCalls(platform)),
       input_(platform.StdHandle(StdStream::kInput)),
       input_code_page_(platform.ConsoleInputCodePage()),
       ansi_code_page_(platform.AnsiCodePage()),
@@ -167,6 +180,23 @@ void Channel::End() {
   Exit(0);
 }
 
+// Inlined into each write of a line, so that with POSIX's platform over the real
+// calls the system call is made from that frame: the kernel leaves the return
+// predictions wrong, and every frame between costs a misprediction.
+[[gnu::always_inline]] inline void Channel::WriteOut(OutStream& stream) {
+  const auto size = static_cast<std::uint32_t>(stream.used);
+  stream.used = 0;
+  std::uint32_t written = 0;
+#if !defined(_WIN32)
+  const bool ok = posix_ != nullptr
+                      ? posix_->WriteInline(stream.handle, stream.bytes, size, &written)
+                      : platform_.Write(stream.handle, stream.bytes, size, &written);
+#else
+  const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
+#endif
+  if (!ok || written != size) WroteShort(stream.handle, ok);
+}
+
 void Channel::FinishLine(OutStream& stream, std::string_view text) {
   if (pending_ != 0 || text.size() + kLineEnd.size() > kBufferSize - stream.used) {
     Append(stream, text);
@@ -183,14 +213,6 @@ void Channel::FinishLine(OutStream& stream, std::string_view text) {
 
 void Channel::Flush(OutStream& stream) {
   if (pending_ == 0 && stream.used != 0) WriteOut(stream);
-}
-
-void Channel::WriteOut(OutStream& stream) {
-  const auto size = static_cast<std::uint32_t>(stream.used);
-  stream.used = 0;
-  std::uint32_t written = 0;
-  const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
-  if (!ok || written != size) WroteShort(stream.handle, ok);
 }
 
 // Out of the way: writes nearly always take every byte.

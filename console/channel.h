@@ -10,6 +10,8 @@
 
 namespace quorbel::console {
 
+class PosixPlatform;
+
 // Line output to standard output and whole-line input from standard input.
 //
 // Every operation checks its own result: when it fails, the program stops at
@@ -107,6 +109,9 @@ class Channel {
   void WriteReport(std::uint16_t error, const void* after, const Where& where);
 
   Platform& platform_;
+  // The same platform when it is POSIX's over the real system calls, whose
+  // writes the channel then makes inline; null for any other.
+  PosixPlatform* const posix_;
   Handle input_;
   std::uint32_t input_code_page_;
   std::uint32_t ansi_code_page_;

@@ -36,6 +36,11 @@ PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+PosixPlatform* PosixPlatform::OverRealCalls(Platform& platform) {
+  auto* const posix = dynamic_cast<PosixPlatform*>(&platform);
+  return posix != nullptr && &posix->calls_ == &RealSystemCalls() ? posix : nullptr;
+}
+
 Handle PosixPlatform::StdHandle(StdStream stream) {
   switch (stream) {
     case StdStream::kInput:
@@ -69,12 +74,7 @@ bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::u
 bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,
                           std::uint32_t* written) {
   const int fd = static_cast<int>(handle);
-  const ssize_t n = size == 0 ? 0 : calls_.Write(fd, data, size);
-  if (n == static_cast<ssize_t>(size)) {
-    *written = size;
-    return true;
-  }
-  return WriteOn(fd, data, size, n, written);
+  return Wrote(fd, data, size, size == 0 ? 0 : calls_.Write(fd, data, size), written);
 }
 
 // Out of the way, as Recover is: short and failed writes are rare.
