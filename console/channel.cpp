@@ -180,9 +180,9 @@ void Channel::End() {
   Exit(0);
 }
 
-// Inlined into each write of a line, so that with POSIX's platform over the real
-// calls the system call is made from that frame: the kernel leaves the return
-// predictions wrong, and every frame between costs a misprediction.
+// Inlined into each write of a line, so that over POSIX's platform with the real
+// calls the system call is made from that frame: each return across a system
+// call is mispredicted, and every frame between costs one.
 [[gnu::always_inline]] inline void Channel::WriteOut(OutStream& stream) {
   const auto size = static_cast<std::uint32_t>(stream.used);
   stream.used = 0;

@@ -70,7 +70,6 @@ bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::u
   }
 }
 
-// The first call nearly always takes the whole write; WriteOn continues the others.
 bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,
                           std::uint32_t* written) {
   const int fd = static_cast<int>(handle);

@@ -62,8 +62,8 @@ class PosixPlatform final : public Platform {
   }
 
  private:
-  // A write's first call returned `n`: done when that is all `size` bytes,
-  // else WriteOn continues it.
+  // A write's first call returned `n`: done when that is all `size` bytes, as
+  // it nearly always is, else WriteOn continues it.
   bool Wrote(int fd, const char* data, std::uint32_t size, ssize_t n, std::uint32_t* written) {
     if (n != static_cast<ssize_t>(size)) return WriteOn(fd, data, size, n, written);
     *written = size;
