@@ -84,6 +84,38 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   }
 }
 
+// Inlined into each operation that writes a line, so that over POSIX's platform
+// with the real calls the system call is made from the operation's frame: each
+// return across a system call is mispredicted, and every frame between costs one.
+[[gnu::always_inline]] inline void Channel::WriteOut(OutStream& stream) {
+  const auto size = static_cast<std::uint32_t>(stream.used);
+  stream.used = 0;
+  std::uint32_t written = 0;
+#if !defined(_WIN32)
+  const bool ok = posix_ != nullptr
+                      ? posix_->WriteInline(stream.handle, stream.bytes, size, &written)
+                      : platform_.Write(stream.handle, stream.bytes, size, &written);
+#else
+  const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
+#endif
+  if (!ok || written != size) WroteShort(stream.handle, ok);
+}
+
+// Inlined into each operation that writes a line, as WriteOut is.
+[[gnu::always_inline]] inline void Channel::FinishLine(OutStream& stream, std::string_view text) {
+  if (pending_ != 0 || text.size() + kLineEnd.size() > kBufferSize - stream.used) {
+    Append(stream, text);
+    Append(stream, kLineEnd);
+    Flush(stream);
+    return;
+  }
+  char* const at = stream.bytes + stream.used;
+  std::memcpy(at, text.data(), text.size());
+  std::memcpy(at + text.size(), kLineEnd.data(), kLineEnd.size());
+  stream.used += text.size() + kLineEnd.size();
+  WriteOut(stream);
+}
+
 [[gnu::noinline]] void Channel::WriteText(std::string_view text, Where where) {
   Append(output_, text);
   Check(QUORBEL_RETURN_ADDRESS(), where);
@@ -178,37 +210,6 @@ void Channel::End() {
   pending_ = 0;
   Flush(error_);
   Exit(0);
-}
-
-// Inlined into each write of a line, so that over POSIX's platform with the real
-// calls the system call is made from that frame: each return across a system
-// call is mispredicted, and every frame between costs one.
-[[gnu::always_inline]] inline void Channel::WriteOut(OutStream& stream) {
-  const auto size = static_cast<std::uint32_t>(stream.used);
-  stream.used = 0;
-  std::uint32_t written = 0;
-#if !defined(_WIN32)
-  const bool ok = posix_ != nullptr
-                      ? posix_->WriteInline(stream.handle, stream.bytes, size, &written)
-                      : platform_.Write(stream.handle, stream.bytes, size, &written);
-#else
-  const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
-#endif
-  if (!ok || written != size) WroteShort(stream.handle, ok);
-}
-
-void Channel::FinishLine(OutStream& stream, std::string_view text) {
-  if (pending_ != 0 || text.size() + kLineEnd.size() > kBufferSize - stream.used) {
-    Append(stream, text);
-    Append(stream, kLineEnd);
-    Flush(stream);
-    return;
-  }
-  char* const at = stream.bytes + stream.used;
-  std::memcpy(at, text.data(), text.size());
-  std::memcpy(at + text.size(), kLineEnd.data(), kLineEnd.size());
-  stream.used += text.size() + kLineEnd.size();
-  WriteOut(stream);
 }
 
 void Channel::Flush(OutStream& stream) {
