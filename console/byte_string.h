@@ -39,7 +39,12 @@ class ByteString {
   // Throws std::bad_alloc when memory runs out, leaving the bytes as they were.
   void Append(std::string_view bytes) {
     if (bytes.size() > capacity_ - size_) Grow(bytes.size());
-    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    // An answer's letter is copied here: a call into the C library costs more.
+    if (bytes.size() == 1) {
+      data_[size_] = bytes[0];
+    } else if (!bytes.empty()) {
+      std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    }
     size_ += bytes.size();
   }
 

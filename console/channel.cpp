@@ -10,6 +10,10 @@
 #include "console/line_end.h"
 #include "console/stack_trace.h"
 
+#if !defined(_WIN32)
+#include "console/platform/posix_platform.h"
+#endif
+
 // The address the current function returns to: in a channel operation, the
 // code just after the caller's call, which is where its check happens.
 #define QUORBEL_RETURN_ADDRESS() __builtin_return_address(0)
@@ -36,10 +40,19 @@ bool CountsCharacters(std::uint32_t code_page) {
   }
 }
 
+PosixPlatform* PosixOverRealCalls([[maybe_unused]] Platform& platform) {
+#if defined(_WIN32)
+  return nullptr;
+#else
+  return PosixPlatform::OverRealCalls(platform);
+#endif
+}
+
 }  // namespace
 
 Channel::Channel(Platform& platform)
     : platform_(platform),
+      posix_(PosixOverRealCalls(platform)),
       input_(platform.StdHandle(StdStream::kInput)),
       input_code_page_(platform.ConsoleInputCodePage()),
       ansi_code_page_(platform.AnsiCodePage()),
@@ -71,6 +84,38 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   }
 }
 
+// Inlined into each operation that writes a line, so that over POSIX's platform
+// with the real calls the system call is made from the operation's frame: each
+// return across a system call is mispredicted, and every frame between costs one.
+[[gnu::always_inline]] inline void Channel::WriteOut(OutStream& stream) {
+  const auto size = static_cast<std::uint32_t>(stream.used);
+  stream.used = 0;
+  std::uint32_t written = 0;
+#if !defined(_WIN32)
+  const bool ok = posix_ != nullptr
+                      ? posix_->WriteInline(stream.handle, stream.bytes, size, &written)
+                      : platform_.Write(stream.handle, stream.bytes, size, &written);
+#else
+  const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
+#endif
+  if (!ok || written != size) WroteShort(stream.handle, ok);
+}
+
+// Inlined into each operation that writes a line, as WriteOut is.
+[[gnu::always_inline]] inline void Channel::FinishLine(OutStream& stream, std::string_view text) {
+  if (pending_ != 0 || text.size() + kLineEnd.size() > kBufferSize - stream.used) {
+    Append(stream, text);
+    Append(stream, kLineEnd);
+    Flush(stream);
+    return;
+  }
+  char* const at = stream.bytes + stream.used;
+  std::memcpy(at, text.data(), text.size());
+  std::memcpy(at + text.size(), kLineEnd.data(), kLineEnd.size());
+  stream.used += text.size() + kLineEnd.size();
+  WriteOut(stream);
+}
+
 [[gnu::noinline]] void Channel::WriteText(std::string_view text, Where where) {
   Append(output_, text);
   Check(QUORBEL_RETURN_ADDRESS(), where);
@@ -94,8 +139,7 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
 }
 
 [[gnu::noinline]] void Channel::WriteLine(std::string_view text, Where where) {
-  Append(output_, text);
-  FinishLine(output_);
+  FinishLine(output_, text);
   Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
@@ -104,20 +148,41 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   Check(QUORBEL_RETURN_ADDRESS(), where);
 }
 
+// Inline, as TakeLine is: most lines are answers of a letter or two, and a call
+// costs more than taking one.
+[[gnu::always_inline]] inline bool Channel::TakeShortLine(ByteString& line) {
+  constexpr std::size_t kLongest = 4;  // Bytes looked at, the LF included.
+  if (pending_ != 0) return false;
+  const char* const begin = in_bytes_ + in_pos_;
+  const std::size_t looked_at = std::min(in_end_ - in_pos_, kLongest);
+  for (std::size_t i = 0; i < looked_at; ++i) {
+    if (!IsLineEnd(begin[i])) continue;
+    if (begin[i] != '\n') return false;
+    line.Append({begin, i});
+    in_pos_ += i + 1;
+    input_ended_ = false;
+    return true;
+  }
+  return false;
+}
+
 // Inlined into both reads: one call fewer for every answer.
 [[gnu::always_inline]] inline void Channel::TakeLine(ByteString& line) {
   line.clear();
   try {
-    Gather(&line);
-    if (!line.empty() && input_code_page_ != ansi_code_page_) {
-      std::string text(line.view());
-      if (platform_.Reencode(input_code_page_, ansi_code_page_, text)) {
-        line.clear();
-        line.Append(text);
-      }
-    }
+    if (!TakeShortLine(line)) Gather(&line);
+    if (input_code_page_ != ansi_code_page_ && !line.empty()) Reencode(line);
   } catch (const std::bad_alloc&) {
     pending_ = kOutOfMemory;
+  }
+}
+
+// Out of the way: the code pages agree on POSIX, and mostly on Windows.
+[[gnu::cold]] void Channel::Reencode(ByteString& line) {
+  std::string text(line.view());
+  if (platform_.Reencode(input_code_page_, ansi_code_page_, text)) {
+    line.clear();
+    line.Append(text);
   }
 }
 
@@ -147,20 +212,13 @@ void Channel::End() {
   Exit(0);
 }
 
-void Channel::FinishLine(OutStream& stream) {
-  Append(stream, kLineEnd);
-  Flush(stream);
+void Channel::Flush(OutStream& stream) {
+  if (pending_ == 0 && stream.used != 0) WriteOut(stream);
 }
 
-void Channel::Flush(OutStream& stream) {
-  if (pending_ != 0 || stream.used == 0) return;
-  const auto size = static_cast<std::uint32_t>(stream.used);
-  std::uint32_t written = 0;
-  const bool ok = platform_.Write(stream.handle, stream.bytes, size, &written);
-  stream.used = 0;
-  if (ok && written == size) return;
-  if (ok && platform_.IsConsole(stream.handle) &&
-      CountsCharacters(platform_.ConsoleOutputCodePage())) {
+// Out of the way: writes nearly always take every byte.
+[[gnu::cold]] void Channel::WroteShort(Handle handle, bool ok) {
+  if (ok && platform_.IsConsole(handle) && CountsCharacters(platform_.ConsoleOutputCodePage())) {
     return;
   }
   pending_ = kWriteFailed;
@@ -226,15 +284,12 @@ void Channel::Exit(int status) {
 void Channel::WriteReport(std::uint16_t error, const void* after, const Where& where) {
   const auto address = reinterpret_cast<std::uintptr_t>(after);
   ReportLine text;
-  Append(error_, text.Head(error, address));
-  FinishLine(error_);
-  Append(error_, text.Failing(address, where.line, where.file));
-  FinishLine(error_);
+  FinishLine(error_, text.Head(error, address));
+  FinishLine(error_, text.Failing(address, where.line, where.file));
   std::uintptr_t frames[64];
   const std::size_t count = CaptureReturnAddresses(frames, std::size(frames));
   for (const std::uintptr_t caller : CallerFrames({frames, count}, address, outermost_)) {
-    Append(error_, text.Caller(caller));
-    FinishLine(error_);
+    FinishLine(error_, text.Caller(caller));
   }
   FinishLine(error_);
 }

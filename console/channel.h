@@ -10,6 +10,8 @@
 
 namespace quorbel::console {
 
+class PosixPlatform;
+
 // Line output to standard output and whole-line input from standard input.
 //
 // Every operation checks its own result: when it fails, the program stops at
@@ -23,11 +25,13 @@ class Channel {
   // lacks, while GCC and clang alike have __builtin_FILE and __builtin_LINE.
   struct Where {
     static constexpr Where Current(const char* file = __builtin_FILE(),
-                                   unsigned line = __builtin_LINE()) {
+                                   std::uintptr_t line = __builtin_LINE()) {
       return {file, line};
     }
     const char* file;
-    unsigned line;
+    // As wide as `file`: a Where without padding is passed in two registers
+    // just as they are set, with no masking at every call.
+    std::uintptr_t line;
   };
 
   // Takes the standard handles; writes nothing. `platform` must outlive the
@@ -79,20 +83,35 @@ class Channel {
   void Append(OutStream& stream, std::string_view bytes);
   // Appends what does not fit, writing the buffer out each time it is full.
   void AppendInParts(OutStream& stream, std::string_view bytes);
-  // Writes the buffered bytes out in one write call.
+  // Writes the buffered bytes out, if any, unless a failure is pending.
   void Flush(OutStream& stream);
-  void FinishLine(OutStream& stream);
+  // Writes the buffered bytes out in one write call.
+  void WriteOut(OutStream& stream);
+  // After a write that failed, or took fewer bytes than it was given: that
+  // fails too, but on a console whose writes may count characters instead.
+  void WroteShort(Handle handle, bool ok);
+  // Appends `text` and CR LF and writes the line out; a line that fits goes
+  // straight into the buffer and out. `text` is never null: memcpy takes it.
+  void FinishLine(OutStream& stream, std::string_view text = "");
   bool Refill();
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
   void Gather(ByteString* line);
+  // Takes the next line into `line` when it ends in LF within the next few
+  // buffered bytes. False, with nothing taken, for any other: Gather takes it.
+  bool TakeShortLine(ByteString& line);
   // Replaces `line` with the next input line, re-encoded.
   void TakeLine(ByteString& line);
+  // Re-encodes `line` from the console's input code page to the system's.
+  void Reencode(ByteString& line);
   void Check(const void* after, const Where& where);
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);
   void WriteReport(std::uint16_t error, const void* after, const Where& where);
 
   Platform& platform_;
+  // The same platform when it is POSIX's over the real system calls, whose
+  // writes the channel then makes inline; null for any other.
+  PosixPlatform* const posix_;
   Handle input_;
   std::uint32_t input_code_page_;
   std::uint32_t ansi_code_page_;

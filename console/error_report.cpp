@@ -56,7 +56,8 @@ std::string_view ReportLine::Head(std::uint16_t error, std::uintptr_t address) {
   return Line();
 }
 
-std::string_view ReportLine::Failing(std::uintptr_t address, unsigned line, std::string_view file) {
+std::string_view ReportLine::Failing(std::uintptr_t address, std::uint64_t line,
+                                     std::string_view file) {
   const std::size_t slash = file.find_last_of("/\\");
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   used_ = 0;

@@ -28,7 +28,7 @@ class ReportLine {
   // "Runtime error N at $" and the address in 16 upper-case hexadecimal digits.
   std::string_view Head(std::uint16_t error, std::uintptr_t address);
   // "  $", the address, " line L of " and the base name of `file`.
-  std::string_view Failing(std::uintptr_t address, unsigned line, std::string_view file);
+  std::string_view Failing(std::uintptr_t address, std::uint64_t line, std::string_view file);
   // "  $" and the address.
   std::string_view Caller(std::uintptr_t address);
 

@@ -36,6 +36,11 @@ PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+PosixPlatform* PosixPlatform::OverRealCalls(Platform& platform) {
+  auto* const posix = dynamic_cast<PosixPlatform*>(&platform);
+  return posix != nullptr && &posix->calls_ == &RealSystemCalls() ? posix : nullptr;
+}
+
 Handle PosixPlatform::StdHandle(StdStream stream) {
   switch (stream) {
     case StdStream::kInput:
@@ -57,33 +62,42 @@ bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::u
       return true;
     }
     const int error = errno;
-    if (error == EINTR) continue;
     if (error == EIO && HungUp(fd)) {
       *count = 0;
       return true;
     }
-    if (!WouldBlock(error)) return Fail(error, true);
-    if (!Wait(fd, POLLIN)) return false;
+    if (!Recover(fd, error, POLLIN)) return false;
   }
 }
 
 bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,
                           std::uint32_t* written) {
   const int fd = static_cast<int>(handle);
+  return Wrote(fd, data, size, size == 0 ? 0 : calls_.Write(fd, data, size), written);
+}
+
+// Out of the way, as Recover is: short and failed writes are rare.
+[[gnu::cold]] bool PosixPlatform::WriteOn(int fd, const char* data, std::uint32_t size, ssize_t n,
+                                          std::uint32_t* written) {
   *written = 0;
-  while (*written < size) {
-    const ssize_t n = calls_.Write(fd, data + *written, size - *written);
+  for (;;) {
     if (n > 0) {
       *written += static_cast<std::uint32_t>(n);
-      continue;
+      if (*written == size) return true;
+    } else if (n == 0) {
+      return true;  // A device that takes nothing: a short write.
+    } else if (!Recover(fd, errno, POLLOUT)) {
+      return false;
     }
-    if (n == 0) return true;  // A device that takes nothing: a short write.
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (!WouldBlock(error)) return Fail(error, false);
-    if (!Wait(fd, POLLOUT)) return false;
+    n = calls_.Write(fd, data + *written, size - *written);
   }
-  return true;
+}
+
+// Out of the way: the loops above stay short without it.
+[[gnu::cold]] bool PosixPlatform::Recover(int fd, int error, short events) {
+  if (error == EINTR) return true;
+  if (!WouldBlock(error)) return Fail(error, events == POLLIN);
+  return Wait(fd, events);
 }
 
 bool PosixPlatform::Wait(int fd, short events) {

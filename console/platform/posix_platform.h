@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -50,7 +51,30 @@ class PosixPlatform final : public Platform {
   // The Windows error number for `error`, an errno value, after a read or a write.
   static std::uint32_t ErrorNumber(int error, bool reading);
 
+  // `platform` when it is a PosixPlatform over the POSIX calls themselves; else null.
+  static PosixPlatform* OverRealCalls(Platform& platform);
+
+  // Write, for a caller that has this platform from OverRealCalls: inline, so
+  // that the system call is made from the caller's own frame.
+  bool WriteInline(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
+    const int fd = static_cast<int>(handle);
+    return Wrote(fd, data, size, size == 0 ? 0 : ::write(fd, data, size), written);
+  }
+
  private:
+  // A write's first call returned `n`: done when that is all `size` bytes, as
+  // it nearly always is, else WriteOn continues it.
+  bool Wrote(int fd, const char* data, std::uint32_t size, ssize_t n, std::uint32_t* written) {
+    if (n != static_cast<ssize_t>(size)) return WriteOn(fd, data, size, n, written);
+    *written = size;
+    return true;
+  }
+  // Continues a write whose first call returned `n`, not all `size` bytes.
+  bool WriteOn(int fd, const char* data, std::uint32_t size, ssize_t n, std::uint32_t* written);
+  // After a call on `fd` failed with `error`: true to try again, at once when it
+  // was interrupted, or once `fd` is ready for `events` when it would have
+  // blocked; false, with last_error_ set, otherwise.
+  bool Recover(int fd, int error, short events);
   // Waits until `fd` is ready for `events`; false, with last_error_ set, on failure.
   bool Wait(int fd, short events);
   // Whether poll reports that the other side of `fd` has hung up.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "testing/descriptor.h"
+#include "testing/fake_platform.h"
 #include "testing/flaky_calls.h"
 
 namespace quorbel::console {
@@ -138,13 +139,36 @@ TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
 }
 
 TEST(PosixPlatform, WriteToAPipeWithoutReaderFailsAsBrokenPipe) {
+  for (const bool inline_write : {false, true}) {
+    Pipe pipe = Pipe::Open();
+    ASSERT_TRUE(pipe.read.valid());
+    pipe.read.Reset();
+    PosixPlatform platform;
+    std::uint32_t written = 0;
+    EXPECT_FALSE(inline_write ? platform.WriteInline(pipe.write.get(), "x", 1, &written)
+                              : platform.Write(pipe.write.get(), "x", 1, &written));
+    EXPECT_EQ(platform.LastError(), kErrorBrokenPipe) << inline_write;
+  }
+}
+
+TEST(PosixPlatform, OnlyOneOverTheRealCallsWritesInline) {
+  PosixPlatform real;
+  FlakyCalls calls;
+  PosixPlatform flaky(calls);
+  testing::FakePlatform fake;
+  EXPECT_EQ(PosixPlatform::OverRealCalls(real), &real);
+  EXPECT_EQ(PosixPlatform::OverRealCalls(flaky), nullptr);
+  EXPECT_EQ(PosixPlatform::OverRealCalls(fake), nullptr);
+
   Pipe pipe = Pipe::Open();
   ASSERT_TRUE(pipe.read.valid());
-  pipe.read.Reset();
-  PosixPlatform platform;
-  std::uint32_t written = 0;
-  EXPECT_FALSE(platform.Write(pipe.write.get(), "x", 1, &written));
-  EXPECT_EQ(platform.LastError(), kErrorBrokenPipe);
+  std::uint32_t written = 7;
+  EXPECT_TRUE(real.WriteInline(pipe.write.get(), "", 0, &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(real.WriteInline(pipe.write.get(), "abc\r\n", 5, &written));
+  EXPECT_EQ(written, 5u);
+  pipe.write.Reset();
+  EXPECT_EQ(ReadOnce(real, pipe.read.get()), "abc\r\n");
 }
 
 TEST(PosixPlatform, FailuresCarryWindowsErrorNumbers) {
