@@ -101,16 +101,17 @@ fuzz:
 
 # Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
 WINDOWS_BUILD ?= build-windows
+WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 export WINEDEBUG ?= -all
 
 .PHONY: windows test-windows
 windows:
-	$(call configure,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
+	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
 test-windows: build
 	$(call need_tests,$(BUILD))
-	$(call configure,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
+	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
 	$(call need_tests,$(WINDOWS_BUILD))
 	wine cmd /c exit >/dev/null 2>&1 || true  # The first start sets up wine.
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
@@ -180,8 +181,7 @@ windows-package:
 	$(call check-tools,$(WINDOWS_PACKAGE_TOOLS))
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	$(call configure,$(WINDOWS_PACKAGE_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	$(call configure,$(WINDOWS_PACKAGE_BUILD),$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(WINDOWS_PACKAGE_BUILD) --parallel $(JOBS) --target quorbel
 	rm -rf $(WINDOWS_STAGE) $(WINDOWS_ZIP) && mkdir $(WINDOWS_STAGE)
 	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) x86_64-w64-mingw32-strip \
