@@ -10,7 +10,7 @@
 namespace quorbel::console {
 namespace {
 
-using testing::FakePlatform;
+using test::FakePlatform;
 
 // One line of state.range(0) bytes.
 void LongLine(benchmark::State& state) {

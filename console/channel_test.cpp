@@ -16,9 +16,9 @@
 namespace quorbel::console {
 namespace {
 
-using testing::FakePlatform;
-using testing::IsReport;
-using testing::OutcomeOf;
+using test::FakePlatform;
+using test::IsReport;
+using test::OutcomeOf;
 
 using Chunks = std::deque<std::string>;
 

@@ -63,9 +63,9 @@ void free(void* block) { __libc_free(block); }
 namespace quorbel::console {
 namespace {
 
-using testing::FakePlatform;
-using testing::IsReport;
-using testing::Outcome;
+using test::FakePlatform;
+using test::IsReport;
+using test::Outcome;
 
 TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
   FakePlatform fake({std::string(8 * kLimit, 'x') + "\n"});
@@ -73,7 +73,7 @@ TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
   fake.calls.reserve(1024);
   Channel io(fake);
   const int line = __LINE__ + 3;
-  const Outcome outcome = testing::OutcomeOf(fake, [&] {
+  const Outcome outcome = test::OutcomeOf(fake, [&] {
     const Starving starving_now;
     io.ReadLine();
   });
@@ -91,7 +91,7 @@ TEST(ChannelOutOfMemory, GrowingTheLineReadIntoStopsWith203Too) {
   ByteString answer;
   io.ReadLine(answer);
   const int line = __LINE__ + 3;
-  const Outcome outcome = testing::OutcomeOf(fake, [&] {
+  const Outcome outcome = test::OutcomeOf(fake, [&] {
     const Starving starving_now;
     io.ReadLine(answer);
   });

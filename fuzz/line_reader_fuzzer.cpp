@@ -28,7 +28,7 @@ Lines Expected(std::string text) {
 }
 
 Lines Read(std::deque<std::string> chunks) {
-  quorbel::testing::FakePlatform fake(std::move(chunks));
+  quorbel::test::FakePlatform fake(std::move(chunks));
   quorbel::console::Channel io(fake);
   Lines lines;
   do {

@@ -34,8 +34,8 @@ std::set<std::string> OwnLines() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::set<std::string> own = OwnLines();
-  quorbel::testing::FakePlatform fake(quorbel::fuzz::Chunks(data, size));
-  const quorbel::testing::Outcome outcome = quorbel::testing::RunProgram(fake);
+  quorbel::test::FakePlatform fake(quorbel::fuzz::Chunks(data, size));
+  const quorbel::test::Outcome outcome = quorbel::test::RunProgram(fake);
   if (outcome.status != 0 || !outcome.err.empty()) std::abort();
   const std::string& out = outcome.out;
   if (!out.ends_with("\r\n")) std::abort();

@@ -14,9 +14,9 @@
 namespace quorbel::quiz {
 namespace {
 
-using testing::FakePlatform;
-using testing::Outcome;
-using testing::RunProgram;
+using test::FakePlatform;
+using test::Outcome;
+using test::RunProgram;
 using Fault = FakePlatform::Fault;
 
 // Answers that take every path: right at the first, second and third attempt,
@@ -108,7 +108,7 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       if (c.from_here_on) {
         EXPECT_EQ(outcome.err, "");
       } else {
-        EXPECT_TRUE(testing::IsQuizReport(outcome.err, 101));
+        EXPECT_TRUE(test::IsQuizReport(outcome.err, 101));
       }
     }
   }
@@ -138,7 +138,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
         if (from_here_on) {
           EXPECT_EQ(outcome.err, "");
         } else {
-          EXPECT_TRUE(testing::IsQuizReport(outcome.err, status));
+          EXPECT_TRUE(test::IsQuizReport(outcome.err, status));
         }
       }
     }

@@ -15,13 +15,13 @@
 namespace quorbel::quiz {
 namespace {
 
-using testing::FakePlatform;
-using testing::Outcome;
+using test::FakePlatform;
+using test::Outcome;
 
 // The result report for `points` over `fake`.
 Outcome ReportOver(std::int32_t points, FakePlatform& fake) {
   console::Channel io(fake);
-  return testing::OutcomeOf(fake, [&] { Report(io, points); });
+  return test::OutcomeOf(fake, [&] { Report(io, points); });
 }
 
 Outcome ReportOver(std::int32_t points, std::deque<std::string> input,
@@ -45,7 +45,7 @@ TEST(Report, ScoreLineAndPercentage) {
 TEST(Report, EveryScoreRoundsToTheNearestWholePercent) {
   for (int points = 0; points <= MAXSCORE; ++points) {
     EXPECT_EQ(ReportOver(points, {"\n"}).out,
-              testing::transcripts::ScoreLines(points, (20 * points + 3) / 6));
+              test::transcripts::ScoreLines(points, (20 * points + 3) / 6));
   }
 }
 
@@ -66,18 +66,17 @@ TEST(Report, FailuresStopWithTheirNumbers) {
   const Outcome first = ReportOver(30, {"\n"}, {{0, {console::kErrorWriteFault}}});
   EXPECT_EQ(first.status, 101);
   EXPECT_EQ(first.out, "");
-  EXPECT_TRUE(testing::IsReport(first.err, 101, "report.h",
-                                testing::LineOf(source, "io.WriteLine(\"your score: \")")));
+  EXPECT_TRUE(test::IsReport(first.err, 101, "report.h",
+                             test::LineOf(source, "io.WriteLine(\"your score: \")")));
 
   const Outcome second = ReportOver(30, {"\n"}, {{1, {0, 1}}});
   EXPECT_EQ(second.status, 101);
-  EXPECT_TRUE(
-      testing::IsReport(second.err, 101, "report.h", testing::LineOf(source, "io.EndLine()")));
+  EXPECT_TRUE(test::IsReport(second.err, 101, "report.h", test::LineOf(source, "io.EndLine()")));
 
   const Outcome wait = ReportOver(30, {"\n"}, {{2, {console::kErrorInvalidHandle}}});
   EXPECT_EQ(wait.status, 6);
-  EXPECT_EQ(wait.out, testing::transcripts::ScoreLines(30, 100));
-  EXPECT_TRUE(testing::IsReport(wait.err, 6, "report.h", testing::LineOf(source, "io.SkipLine()")));
+  EXPECT_EQ(wait.out, test::transcripts::ScoreLines(30, 100));
+  EXPECT_TRUE(test::IsReport(wait.err, 6, "report.h", test::LineOf(source, "io.SkipLine()")));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 namespace quorbel::quiz {
 namespace {
 
-using namespace testing::transcripts;
-using testing::Outcome;
-using testing::RunProgram;
+using namespace test::transcripts;
+using test::Outcome;
+using test::RunProgram;
 
 TEST(Run, TenRightFirstAnswersGiveThirtyPointsAndNoRetries) {
   RunState run;
@@ -130,7 +130,7 @@ TEST(Run, FinalEndOfInputInTheRetryLoopGoesStraightToTheReport) {
 }
 
 TEST(Run, EndOfInputThatIsNotFinalIsOnlyAWrongAnswerInTheRetryLoop) {
-  testing::FakePlatform fake({"B\nB\nB\n", "", "", "A\n" + RightAnswersFrom(2)});
+  test::FakePlatform fake({"B\nB\nB\n", "", "", "A\n" + RightAnswersFrom(2)});
   fake.input_end_final = false;  // Ctrl+D typed twice at a terminal.
   const Outcome outcome = RunProgram(fake);
   const std::string inc(kIncorrect);

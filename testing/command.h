@@ -13,7 +13,7 @@
 #define QUORBEL_EMULATOR ""
 #endif
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 // Whether the programs under test run under an emulator.
 inline constexpr bool kEmulated = sizeof(QUORBEL_EMULATOR) > 1;
@@ -43,6 +43,6 @@ class Command {
   std::vector<char*> argv_;
 };
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test
 
 #endif  // QUORBEL_TESTING_COMMAND_H_

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 // An open POSIX file descriptor, closed when it goes, so that a test that
 // fails half-way leaks none. Move-only; a negative number holds none.
@@ -53,6 +53,6 @@ struct Pipe {
   Descriptor write;
 };
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test
 
 #endif  // QUORBEL_TESTING_DESCRIPTOR_H_

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 std::vector<std::string> FakePlatform::OutWrites() const {
   std::vector<std::string> writes;
@@ -103,4 +103,4 @@ bool FakePlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& t
   return true;
 }
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test

@@ -10,7 +10,7 @@
 
 #include "console/platform/platform.h"
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 // An in-memory platform for tests: scripted input, captured output, and faults
 // given as plain data. Exit throws Exited, which OutcomeOf (testing/outcome.h)
@@ -91,6 +91,6 @@ class FakePlatform final : public console::Platform {
   std::size_t taken_ = 0;  // How much of the front chunk has been read.
 };
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test
 
 #endif  // QUORBEL_TESTING_FAKE_PLATFORM_H_

@@ -5,7 +5,7 @@
 
 #include "console/platform/posix_platform.h"
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 // The real system calls, but the first reads and writes fail with `error`.
 class FlakyCalls final : public console::SystemCalls {
@@ -38,6 +38,6 @@ class FlakyCalls final : public console::SystemCalls {
   }
 };
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test
 
 #endif  // QUORBEL_TESTING_FLAKY_CALLS_H_

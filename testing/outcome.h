@@ -6,7 +6,7 @@
 
 #include "testing/fake_platform.h"
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 // How a program, or the part of it a test ran, ended: what it wrote on standard
 // output and standard error, and its exit status.
@@ -32,6 +32,6 @@ Outcome OutcomeOf(FakePlatform& fake, Body&& body) {
   return outcome;
 }
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test
 
 #endif  // QUORBEL_TESTING_OUTCOME_H_

@@ -8,7 +8,7 @@
 #include "testing/fake_platform.h"
 #include "testing/outcome.h"
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 // The whole program, quiz and result report, over `fake`; `run` is left as the
 // program left it.
@@ -27,6 +27,6 @@ inline Outcome RunProgram(const std::string& input, quiz::RunState& run) {
   return RunProgram(fake, run);
 }
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test
 
 #endif  // QUORBEL_TESTING_PROGRAM_H_

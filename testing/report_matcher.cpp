@@ -6,7 +6,7 @@
 
 #include "console/error_report.h"
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 namespace {
 
@@ -132,4 +132,4 @@ int LineOf(const char* path, std::string_view text) {
   return 0;
 }
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test

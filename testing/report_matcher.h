@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quorbel::testing {
+namespace quorbel::test {
 
 // How many caller lines a report must have: exactly this many, or any number
 // from 1 to console::kMaxCallerLines when not given.
@@ -31,6 +31,6 @@ using Callers = std::optional<std::size_t>;
 // when there is none, or the file cannot be read.
 int LineOf(const char* path, std::string_view text);
 
-}  // namespace quorbel::testing
+}  // namespace quorbel::test
 
 #endif  // QUORBEL_TESTING_REPORT_MATCHER_H_

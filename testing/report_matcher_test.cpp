@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorbel::testing {
+namespace quorbel::test {
 namespace {
 
 constexpr std::string_view kHead = "Runtime error 101 at $000055D1C2A41AFC";
@@ -103,4 +103,4 @@ TEST(LineOf, FailsATestWhenTheTextIsNotThere) {
 }
 
 }  // namespace
-}  // namespace quorbel::testing
+}  // namespace quorbel::test

@@ -6,7 +6,7 @@
 #include <string_view>
 
 // The quiz's own output, byte for byte, in pieces that tests put together.
-namespace quorbel::testing::transcripts {
+namespace quorbel::test::transcripts {
 
 inline constexpr std::string_view kBanner =
     "Quorbel\r\n\r\nremember to type letters in all caps\r\n\r\n";
@@ -74,6 +74,6 @@ inline std::string RightAnswersFrom(int from) {
   return lines + '\n';
 }
 
-}  // namespace quorbel::testing::transcripts
+}  // namespace quorbel::test::transcripts
 
 #endif  // QUORBEL_TESTING_TRANSCRIPTS_H_

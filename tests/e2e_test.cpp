@@ -28,13 +28,13 @@
 namespace quorbel {
 namespace {
 
-using namespace testing::transcripts;
-using testing::Descriptor;
-using testing::IsQuizReport;
-using testing::IsReport;
-using testing::LineOf;
-using testing::Outcome;
-using testing::Pipe;
+using namespace test::transcripts;
+using test::Descriptor;
+using test::IsQuizReport;
+using test::IsReport;
+using test::LineOf;
+using test::Outcome;
+using test::Pipe;
 
 constexpr int kPipe = -1;    // The test feeds or reads the stream through a pipe.
 constexpr int kClosed = -2;  // The program starts with the stream closed.
@@ -136,7 +136,7 @@ Outcome RunQuorbel(const Launch& launch, Times* times = nullptr) {
   Descriptor child_out = Lift(launch.out == kPipe ? out.write.get() : launch.out);
   Descriptor child_err = Lift(launch.err == kPipe ? err.write.get() : launch.err);
 
-  const testing::Command command(launch.program, launch.args);
+  const test::Command command(launch.program, launch.args);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -279,7 +279,7 @@ TEST(Program, AnswerTooLongForMemoryStopsWith203) {
 #ifdef QUORBEL_SANITIZE
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
-  if (testing::kEmulated) {
+  if (test::kEmulated) {
     GTEST_SKIP() << "qemu-user alone needs more address space than the limit leaves";
   }
   const Outcome outcome = RunQuorbel({.address_space = rlim_t{96} << 20, .endless_line = true});

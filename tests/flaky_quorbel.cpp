@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  quorbel::testing::FlakyCalls calls;
+  quorbel::test::FlakyCalls calls;
   calls.error = std::string_view(argv[1]) == "EAGAIN" ? EAGAIN : EINTR;
   calls.failing_reads = calls.failing_writes = std::atoi(argv[2]);
   calls.max_write = 7;

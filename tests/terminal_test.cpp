@@ -19,7 +19,7 @@
 namespace quorbel {
 namespace {
 
-using namespace testing::transcripts;
+using namespace test::transcripts;
 
 // What a terminal shows for `text`: its lines, without carriage returns.
 std::string Shown(std::string_view text) {
@@ -34,7 +34,7 @@ class Terminal {
  public:
   Terminal() {
     winsize size{40, 120, 0, 0};
-    const testing::Command command(QUORBEL_BINARY);
+    const test::Command command(QUORBEL_BINARY);
     int master = -1;
     pid_ = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -82,7 +82,7 @@ class Terminal {
   const std::string& screen() const { return screen_; }
 
  private:
-  testing::Descriptor master_;  // The terminal's side the test types at.
+  test::Descriptor master_;  // The terminal's side the test types at.
   pid_t pid_ = -1;
   int exit_status_ = -1;
   std::string screen_;
@@ -148,12 +148,12 @@ std::string ReadUntil(int fd, std::string_view until = {}) {
 // `wait_for` after `typed` was typed.
 HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
                     std::string_view wait_for = {}) {
-  testing::Pipe out = testing::Pipe::Open();
-  testing::Pipe err = testing::Pipe::Open();
-  testing::Pipe ready = testing::Pipe::Open();
-  testing::Pipe go = testing::Pipe::Open();
-  for (const testing::Pipe* pipe : {&out, &err, &ready, &go}) EXPECT_TRUE(pipe->read.valid());
-  const testing::Command command(QUORBEL_BINARY);
+  test::Pipe out = test::Pipe::Open();
+  test::Pipe err = test::Pipe::Open();
+  test::Pipe ready = test::Pipe::Open();
+  test::Pipe go = test::Pipe::Open();
+  for (const test::Pipe* pipe : {&out, &err, &ready, &go}) EXPECT_TRUE(pipe->read.valid());
+  const test::Command command(QUORBEL_BINARY);
   int master_fd = -1;
   const pid_t pid = ::forkpty(&master_fd, nullptr, nullptr, nullptr);
   if (pid == 0) {
@@ -169,8 +169,8 @@ HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
     command.Exec();
     ::_exit(127);
   }
-  testing::Descriptor master(master_fd);
-  for (testing::Descriptor* end : {&out.write, &err.write, &ready.write, &go.read}) end->Reset();
+  test::Descriptor master(master_fd);
+  for (test::Descriptor* end : {&out.write, &err.write, &ready.write, &go.read}) end->Reset();
   char byte = 0;
   EXPECT_EQ(::read(ready.read.get(), &byte, 1), 1) << "the terminal is set up";
   HungUp result;

@@ -18,8 +18,8 @@
 namespace quorbel::console {
 namespace {
 
-using testing::FlakyCalls;
-using testing::Pipe;
+using test::FlakyCalls;
+using test::Pipe;
 
 std::string ReadOnce(PosixPlatform& platform, int fd) {
   char buffer[256];
@@ -155,7 +155,7 @@ TEST(PosixPlatform, OnlyOneOverTheRealCallsWritesInline) {
   PosixPlatform real;
   FlakyCalls calls;
   PosixPlatform flaky(calls);
-  testing::FakePlatform fake;
+  test::FakePlatform fake;
   EXPECT_EQ(PosixPlatform::OverRealCalls(real), &real);
   EXPECT_EQ(PosixPlatform::OverRealCalls(flaky), nullptr);
   EXPECT_EQ(PosixPlatform::OverRealCalls(fake), nullptr);
