@@ -227,3 +227,15 @@ lint:
 	run-clang-tidy -p $(LINT_BUILD) -quiet -j $(JOBS) \
 	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
+
+# make web: the module and its node host. build-web/quorbel.wasm, a WASI command for
+# both hosts, from clang-14 for wasm32-wasi, and build-web/quorbel, which runs it
+# under node with this process's standard streams.
+WEB_BUILD ?= build-web
+WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
+BUILD_TREES += $(WEB_BUILD)
+
+.PHONY: web test-web
+web:
+	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
+	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
