@@ -228,28 +228,43 @@ lint:
 	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
 
+# make web: the module and its node host. build-web/quorbel.wasm, a WASI command for
+# both hosts, from clang-14 for wasm32-wasi, and build-web/quorbel, which runs it
+# under node with this process's standard streams.
+WEB_BUILD ?= build-web
+WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
+BUILD_TREES += $(WEB_BUILD)
+
+.PHONY: web test-web
+web:
+	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
+	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
+	$(web_site)
+
 # The page: make web also leaves $(WEB_SITE), a folder of static files for any web server,
 # with the module, the page's scripts and the terminal from web/node_modules (npm ci).
-WEB_BUILD ?= build-web
 WEB_SITE = $(WEB_BUILD)/site
 WEB_ZIP = $(WEB_BUILD)/quorbel-$(VERSION)-web.zip
 WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-addresses.js
+WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
 PORT ?= 8000
-BUILD_TREES += $(WEB_BUILD)
 
-.PHONY: web-site test-web serve web-package
-web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+.PHONY: serve web-package
+web: $(WEB_NPM)
+$(WEB_NPM): web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 
-# The terminal's scripts lose their source-map comments, which name files the site lacks.
-web-site: web/node_modules/.package-lock.json
-	rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)/xterm
-	cp $(WEB_PAGE:%=web/%) $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
-	cp LICENSE $(WEB_SITE)/LICENSE.txt
-	sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.mjs
-	sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
-	  >$(WEB_SITE)/xterm/addon-fit.mjs
-	cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
-	cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
-	cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
+# The last step of make web. The terminal's scripts lose their source-map comments, which
+# name files the site lacks.
+define web_site
+rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)/xterm
+cp $(WEB_PAGE:%=web/%) $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
+cp LICENSE $(WEB_SITE)/LICENSE.txt
+sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.mjs
+sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
+  >$(WEB_SITE)/xterm/addon-fit.mjs
+cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
+cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
+cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
+endef

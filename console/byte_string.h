@@ -36,9 +36,10 @@ class ByteString {
   void clear() { size_ = 0; }
   operator std::string_view() const { return view(); }  // NOLINT: reads like std::string.
 
-  // Throws std::bad_alloc when memory runs out, leaving the bytes as they were.
-  void Append(std::string_view bytes) {
-    if (bytes.size() > capacity_ - size_) Grow(bytes.size());
+  // Throws std::bad_alloc when memory runs out, leaving the bytes as they were;
+  // built without exceptions (WebAssembly), returns false instead.
+  bool Append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_ && !Grow(bytes.size())) return false;
     // An answer's letter is copied here: a call into the C library costs more.
     if (bytes.size() == 1) {
       data_[size_] = bytes[0];
@@ -46,6 +47,7 @@ class ByteString {
       std::memcpy(data_ + size_, bytes.data(), bytes.size());
     }
     size_ += bytes.size();
+    return true;
   }
 
   friend bool operator==(const ByteString& a, const ByteString& b) { return a == b.view(); }
@@ -64,8 +66,8 @@ class ByteString {
   static constexpr std::size_t kInline = 16;
 
   bool IsInline() const { return data_ == inline_; }
-  // Makes room for `more` bytes after the ones held.
-  void Grow(std::size_t more);
+  // Makes room for `more` bytes after the ones held; false, or a throw, when it cannot.
+  bool Grow(std::size_t more);
   void Release() noexcept {
     if (!IsInline()) std::free(data_);
   }

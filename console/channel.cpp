@@ -8,15 +8,21 @@
 
 #include "console/error_report.h"
 #include "console/line_end.h"
+#include "console/return_address.h"
 #include "console/stack_trace.h"
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__wasi__)
 #include "console/platform/posix_platform.h"
 #endif
 
 // The address the current function returns to: in a channel operation, the
-// code just after the caller's call, which is where its check happens.
+// code just after the caller's call, which is where its check happens. On
+// WebAssembly reading it costs a stack trace: the check reads it on failure only.
+#if defined(__wasm__)
+#define QUORBEL_RETURN_ADDRESS() nullptr
+#else
 #define QUORBEL_RETURN_ADDRESS() __builtin_return_address(0)
+#endif
 
 namespace quorbel::console {
 namespace {
@@ -41,7 +47,7 @@ bool CountsCharacters(std::uint32_t code_page) {
 }
 
 PosixPlatform* PosixOverRealCalls([[maybe_unused]] Platform& platform) {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__wasi__)
   return nullptr;
 #else
   return PosixPlatform::OverRealCalls(platform);
@@ -91,7 +97,7 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
   const auto size = static_cast<std::uint32_t>(stream.used);
   stream.used = 0;
   std::uint32_t written = 0;
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__wasi__)
   const bool ok = posix_ != nullptr
                       ? posix_->WriteInline(stream.handle, stream.bytes, size, &written)
                       : platform_.Write(stream.handle, stream.bytes, size, &written);
@@ -169,12 +175,16 @@ inline void Channel::Append(OutStream& stream, std::string_view bytes) {
 // Inlined into both reads: one call fewer for every answer.
 [[gnu::always_inline]] inline void Channel::TakeLine(ByteString& line) {
   line.clear();
+#if defined(__cpp_exceptions)
   try {
+#endif
     if (!TakeShortLine(line)) Gather(&line);
     if (input_code_page_ != ansi_code_page_ && !line.empty()) Reencode(line);
+#if defined(__cpp_exceptions)
   } catch (const std::bad_alloc&) {
     pending_ = kOutOfMemory;
   }
+#endif
 }
 
 // Out of the way: the code pages agree on POSIX, and mostly on Windows.
@@ -245,7 +255,11 @@ void Channel::Gather(ByteString* line) {
     const char* begin = in_bytes_ + in_pos_;
     const char* end = in_bytes_ + in_end_;
     const char* stop = FindLineEnd(begin, end);
-    if (line != nullptr) line->Append({begin, static_cast<std::size_t>(stop - begin)});
+    // Without exceptions a failed append returns false; with them it throws.
+    if (line != nullptr && !line->Append({begin, static_cast<std::size_t>(stop - begin)})) {
+      pending_ = kOutOfMemory;
+      return;
+    }
     in_pos_ = static_cast<std::size_t>(stop - in_bytes_);
     if (stop == end) continue;
     const char terminator = *stop;
@@ -263,9 +277,16 @@ void Channel::Gather(ByteString* line) {
   }
 }
 
+#if defined(__wasm__)
+// Inlined into each operation, whose own return address it reads once one failed.
+[[gnu::always_inline]] inline void Channel::Check(const void* /*after*/, const Where& where) {
+  if (pending_ != 0) Stop(pending_, QUORBEL_OWN_RETURN_ADDRESS(), where);
+}
+#else
 void Channel::Check(const void* after, const Where& where) {
   if (pending_ != 0) Stop(pending_, after, where);
 }
+#endif
 
 void Channel::Stop(std::uint16_t error, const void* after, const Where& where) {
   pending_ = 0;

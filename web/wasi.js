@@ -4,6 +4,8 @@
 
 const ESUCCESS = 0;
 const EBADF = 8;
+const ENOSYS = 52;
+const ESPIPE = 70;
 const FILETYPE_CHARACTER_DEVICE = 2;
 const RIGHTS_FD_READ = 1n << 1n;
 const RIGHTS_FD_WRITE = 1n << 6n;
@@ -96,6 +98,16 @@ export async function run(module, { input, write, moreImports }) {
       stat.setUint16(statPointer + 2, 0, true);
       stat.setBigUint64(statPointer + 8, fd === 0 ? RIGHTS_FD_READ : RIGHTS_FD_WRITE, true);
       stat.setBigUint64(statPointer + 16, 0n, true);
+      return ESUCCESS;
+    },
+    // The module waits here only after a read or write gave AGAIN, which these never give.
+    poll_oneoff() {
+      return ENOSYS;
+    },
+    fd_seek() {
+      return ESPIPE;
+    },
+    fd_close() {
       return ESUCCESS;
     },
     proc_exit(status) {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "console/platform/errno_table.h"
+
 namespace quorbel::console {
 namespace {
 
@@ -142,32 +144,7 @@ bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& 
 void PosixPlatform::Exit(int status) { ::_exit(status); }
 
 std::uint32_t PosixPlatform::ErrorNumber(int error, bool reading) {
-  switch (error) {
-    case EBADF:
-      return kErrorInvalidHandle;
-    case EPIPE:
-      return kErrorBrokenPipe;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kErrorDiskFull;
-    case EACCES:
-    case EPERM:
-      return kErrorAccessDenied;
-    case EIO:
-      return reading ? kErrorReadFault : kErrorWriteFault;
-    case EISDIR:
-      return kErrorInvalidFunction;
-    case EINVAL:
-      return kErrorInvalidParameter;
-    case ENXIO:
-    case ENODEV:
-      return kErrorNotReady;
-    case ENOMEM:
-      return kErrorNotEnoughMemory;
-    default:
-      return kErrorGenFailure;
-  }
+  return ErrnoErrorNumber(error, reading);
 }
 
 }  // namespace quorbel::console
