@@ -7,13 +7,15 @@ const encoder = new TextEncoder();
 // Escape sequences (arrows, function keys) and control keys that a line does not keep.
 const ESCAPE_SEQUENCE = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O.|[^[O])?/gu;
 const IGNORED_CONTROL = /[\x00-\x08\x0b\x0c\x0e-\x1f]/u;
+// The most echo in one call: the terminal takes each call whole before the page's next turn.
+export const ECHO_BATCH = 1024;
 
 export class LineDiscipline {
-  // echo(text) shows text on the terminal; it is called once for each input().
+  // echo(text) shows text on the terminal, once for each input() or ECHO_BATCH characters.
   constructor(echo) {
     this.echo = echo;
     this.line = []; // The line being typed, one code point an element.
-    this.ready = []; // Lines handed over and not yet read: Uint8Arrays, empty for an end.
+    this.ready = []; // Lines handed over, not yet read, encoded when read: '' for an end.
     this.waiting = null; // Resolves the promise of wait() once something is ready.
   }
 
@@ -41,12 +43,16 @@ export class LineDiscipline {
         this.line.push(key);
       }
       previous = key;
+      if (echoed.length >= ECHO_BATCH) {
+        this.echo(echoed);
+        echoed = '';
+      }
     }
     if (echoed !== '') this.echo(echoed);
   }
 
   handOver() {
-    this.ready.push(encoder.encode(this.line.join('')));
+    this.ready.push(this.line.join(''));
     this.line = [];
     if (this.waiting) {
       this.waiting();
@@ -70,6 +76,7 @@ export class LineDiscipline {
   // As a read at a terminal: at most `capacity` bytes of one line, the rest kept for the next
   // read; no bytes for an end of input. Only when hasInput().
   read(capacity) {
+    if (typeof this.ready[0] === 'string') this.ready[0] = encoder.encode(this.ready[0]);
     const line = this.ready[0];
     if (line.length <= capacity) {
       this.ready.shift();

@@ -60,7 +60,8 @@ async function start() {
   const input = new LineDiscipline((text) => terminal.write(text));
   const typing = terminal.onData((data) => input.input(data));
   try {
-    const code = await run(await module, { input, write, moreImports: returnAddressImports });
+    const moreImports = (memory) => ({ quorbel: returnAddressImports(memory) });
+    const code = await run(await module, { input, write, moreImports });
     status.textContent = `exit status ${code}`;
   } catch (error) {
     status.textContent = `stopped: ${error.message}`;
