@@ -250,7 +250,7 @@ WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
 PORT ?= 8000
 
-.PHONY: serve web-package
+.PHONY: serve web-package lint-web bench-web
 web: $(WEB_NPM)
 $(WEB_NPM): web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
@@ -268,3 +268,45 @@ cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
 cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 endef
+
+# The page's tests: the line discipline under node, then the site in headless Chromium
+# (CHROMIUM, else chromium on the PATH, else /usr/bin/chromium) against the native program.
+define web_page_tests
+node --test web/line-discipline.test.js
+QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
+  node --test web/page.test.js
+endef
+
+test-web: web
+	$(call configure,$(BUILD))
+	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
+	$(web_page_tests)
+
+serve: web
+	node web/server.js $(WEB_SITE) $(PORT)
+
+# make web-package: the site in a zip, the same bytes from any folder; its unzipped copy
+# then takes a whole quiz in the browser.
+WEB_STAGE = $(WEB_BUILD)/zip
+web-package: web
+	$(call check-tools,zip:zip unzip:unzip)
+	$(call configure,$(BUILD))
+	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
+	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
+	chmod -R u=rwX,go=rX $(WEB_STAGE)
+	find $(WEB_STAGE) -exec touch -d @$(SOURCE_DATE_EPOCH) {} +
+	cd $(WEB_STAGE) && find . -type f | LC_ALL=C sort | \
+	  TZ=UTC zip -X -q -D ../$(notdir $(WEB_ZIP)) -@
+	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
+	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel \
+	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/page.test.js
+
+# ESLint over web/ (the page, both hosts' scripts, the tests), as part of make lint.
+lint: lint-web
+lint-web: $(WEB_NPM)
+	cd web && npx --no-install eslint --max-warnings 0 .
+
+# The page's time from load to the first question, as part of make bench.
+bench: bench-web
+bench-web: web
+	node web/bench.js $(WEB_SITE) 10

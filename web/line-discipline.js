@@ -5,8 +5,10 @@
 const encoder = new TextEncoder();
 
 // Escape sequences (arrows, function keys) and control keys that a line does not keep.
+/* eslint-disable no-control-regex */
 const ESCAPE_SEQUENCE = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O.|[^[O])?/gu;
 const IGNORED_CONTROL = /[\x00-\x08\x0b\x0c\x0e-\x1f]/u;
+/* eslint-enable no-control-regex */
 // The most echo in one call: the terminal takes each call whole before the page's next turn.
 export const ECHO_BATCH = 1024;
 
