@@ -80,9 +80,13 @@ help:
 	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
 	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
 	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy'
+	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy nodejs npm'
+	@printf '  %-17s%-31s%s\n' web 'the quiz for the browser' '+ clang wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14 binaryen nodejs npm'
+	@printf '  %-17s%-31s%s\n' test-web 'the page in headless Chromium' '+ those of web, chromium'
+	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
+	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ those of test-web, zip unzip'
 	@printf '  %-17s%-31s%s\n' clean 'remove every build tree' 'nothing'
-	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR.'
+	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 
 # Each fuzz target for FUZZ_SECONDS, from the committed corpus; a crash fails.
 FUZZ_SECONDS ?= 60
