@@ -259,15 +259,15 @@ web: $(WEB_NPM)
 $(WEB_NPM): web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 
-# The last step of make web. The terminal's scripts lose their source-map comments, which
-# name files the site lacks.
+# The last step of make web. The terminal's ES modules are named .js, a name every server
+# sends as JavaScript, and lose their source-map comments, which name files the site lacks.
 define web_site
 rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)/xterm
 cp $(WEB_PAGE:%=web/%) $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
 cp LICENSE $(WEB_SITE)/LICENSE.txt
-sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.mjs
+sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.js
 sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
-  >$(WEB_SITE)/xterm/addon-fit.mjs
+  >$(WEB_SITE)/xterm/addon-fit.js
 cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
 cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt

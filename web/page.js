@@ -1,7 +1,7 @@
 // The page: the quiz's module behind a terminal that fills the window, the exit status under
 // it when the program ends, and a button that starts a fresh run.
-import { Terminal } from './xterm/xterm.mjs';
-import { FitAddon } from './xterm/addon-fit.mjs';
+import { Terminal } from './xterm/xterm.js';
+import { FitAddon } from './xterm/addon-fit.js';
 import { LineDiscipline } from './line-discipline.js';
 import { run } from './wasi.js';
 import { returnAddressImports } from './return-addresses.js';
