@@ -11,8 +11,11 @@ list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 # Debian's libc++abi for wasm32 has no exception support.
 set(CMAKE_CXX_FLAGS_INIT -fno-exceptions)
 # clang runs wasm-opt at any optimised link when one is on the PATH, and its inlining
-# ignores noinline; the last -O of the link line, -O0, keeps it from running. The
-# memory's maximum, 128 MiB, holds a 64 MiB answer line while it grows.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-O0 -Wl,--max-memory=134217728")
+# ignores noinline; the last -O of the link line, -O0, keeps it from running.
+# The memory, 128 MiB, holds a 64 MiB answer line while it grows. It has that size
+# from the start, as node 20's node:wasi keeps using the memory it saw first after
+# a memory.grow, and crashes; pages never touched cost nothing.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-O0 -Wl,--initial-memory=134217728 -Wl,--max-memory=134217728")
 # No GoogleTest for wasm32: the tests run natively, against the module's node host.
 set(QUORBEL_GOOGLETEST_SOURCE "" CACHE PATH "GoogleTest sources")
