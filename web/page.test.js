@@ -94,7 +94,8 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   await page.screenshot({ path: join(SHOTS, 'end-of-run.png') });
 
   // Wrong answers, Backspace and Ctrl+D. At a terminal Ctrl+D at the start of a line is an
-  // empty answer, and the quiz asks again: the native program's stdout is as for an empty line.
+  // empty answer, and the quiz asks again: the native program's stdout is as for an empty
+  // line. Were it a final end, the quiz would go to the score after the third attempt.
   await page.evaluate(() => window.quorbelTest.clear());
   await page.getByRole('button', { name: 'Start again' }).click();
   await page.waitForFunction(() => document.getElementById('end').hidden);
@@ -106,12 +107,13 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   await page.keyboard.press('Backspace');
   await typeLine(page, 'C');
   await page.keyboard.press('Control+D');
+  await page.keyboard.press('Control+D');
   await typeLine(page, 'A');
   await page.keyboard.press('Control+D');
   for (const line of KEYS.slice(1)) await typeLine(page, line);
   await page.keyboard.press('Control+D');
   await untilStatus(page, 'exit status 0');
-  const lines = ['B', 'C', '', 'A', '', ...KEYS.slice(1), ''];
+  const lines = ['B', 'C', '', '', 'A', '', ...KEYS.slice(1), ''];
   assert.equal(await output(page, 1), native(lines));
   assert.doesNotMatch(await screen(page, /your score:/), /xy/);
   await page.finish();
@@ -165,9 +167,15 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
     policy,
     "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'",
   );
-  // The terminal's own <style> elements are refused, and applied by the page instead.
+  // The terminal's own <style> elements are refused, and applied by the page instead: its
+  // text is white in a monospace font.
   const violations = await page.evaluate(() => window.quorbelTest.violations);
   assert.deepEqual([...new Set(violations)], ['style-src-elem inline']);
+  const text = await page.evaluate(() => {
+    const style = getComputedStyle(document.querySelector('.xterm-rows'));
+    return { color: style.color, font: style.fontFamily };
+  });
+  assert.deepEqual(text, { color: 'rgb(255, 255, 255)', font: 'monospace' });
   assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
   assert.equal(await page.locator('.xterm-accessibility-tree').count(), 1);
 
