@@ -75,7 +75,7 @@ help:
 	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64 wine wine64 zip'
 	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip'
 	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 zip'
-	@printf '  %-17s%-31s%s\n' web 'the WebAssembly module, node host' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs'
+	@printf '  %-17s%-31s%s\n' web 'the wasm module and node host' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs'
 	@printf '  %-17s%-31s%s\n' test-web 'the tests against the module' '+ libgtest-dev, as web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
@@ -242,7 +242,9 @@ web:
 	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
 	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
 
-# The end-to-end tests against build-web/quorbel, beside the native build they compare it with.
+# The module under a host of the test's own, then the end-to-end tests against
+# build-web/quorbel, and against the native build they compare it with.
 test-web: build web
 	$(call need_tests,$(BUILD))
+	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/module.test.js
 	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test
