@@ -75,16 +75,16 @@ help:
 	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64 wine wine64 zip'
 	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip'
 	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 zip'
+	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs npm'
+	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
+	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
+	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
 	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
 	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
 	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
 	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy nodejs npm'
-	@printf '  %-17s%-31s%s\n' web 'the quiz for the browser' '+ clang wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14 binaryen nodejs npm'
-	@printf '  %-17s%-31s%s\n' test-web 'the page in headless Chromium' '+ those of web, chromium'
-	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
-	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ those of test-web, zip unzip'
 	@printf '  %-17s%-31s%s\n' clean 'remove every build tree' 'nothing'
 	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 
@@ -245,6 +245,14 @@ web:
 	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
 	$(web_site)
 
+# The module under a host of the test's own, then the end-to-end tests against
+# build-web/quorbel, and against the native build they compare it with.
+test-web: build web
+	$(call need_tests,$(BUILD))
+	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/module.test.js
+	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test
+	$(web_page_tests)
+
 # The page: make web also leaves $(WEB_SITE), a folder of static files for any web server,
 # with the module, the page's scripts and the terminal from web/node_modules (npm ci).
 WEB_SITE = $(WEB_BUILD)/site
@@ -273,18 +281,13 @@ cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 endef
 
-# The page's tests: the line discipline under node, then the site in headless Chromium
+# The last step of make test-web: the line discipline under node, then the site in headless Chromium
 # (CHROMIUM, else chromium on the PATH, else /usr/bin/chromium) against the native program.
 define web_page_tests
 node --test web/line-discipline.test.js
 QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
   node --test web/page.test.js
 endef
-
-test-web: web
-	$(call configure,$(BUILD))
-	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	$(web_page_tests)
 
 serve: web
 	node web/server.js $(WEB_SITE) $(PORT)

@@ -84,8 +84,11 @@ bool WasiPlatform::IsConsole(Handle handle) {
 
 void WasiPlatform::Exit(int status) { __wasi_proc_exit(static_cast<__wasi_exitcode_t>(status)); }
 
+// A descriptor without the right to a call fails it with NOTCAPABLE, which POSIX
+// lacks: a directory read so fails under node. Windows calls that an invalid function.
 bool WasiPlatform::Fail(int error, bool reading) {
-  last_error_ = ErrnoErrorNumber(error, reading);
+  last_error_ = error == __WASI_ERRNO_NOTCAPABLE ? kErrorInvalidFunction
+                                                 : ErrnoErrorNumber(error, reading);
   return false;
 }
 

@@ -18,8 +18,9 @@
 //   fd_write subscription) and tries again; INTR tries again at once. A read or write may block in fd_read or
 //   poll_oneoff, the two imports the module is asyncified for.
 // - Any other errno of fd_read becomes the Windows error number of POSIX's table
-//   (console/platform/errno_table.cpp); any errno of fd_write, or a write that takes
-//   nothing, is a failed write (101).
+//   (console/platform/errno_table.cpp), and NOTCAPABLE, which POSIX lacks, error 1
+//   as EISDIR does; any errno of fd_write, or a write that takes nothing, is a failed
+//   write (101).
 // - proc_exit ends the module with the status.
 // - Exports quorbel_asyncify_data() -> i32, the address of a 16-byte aligned static
 //   area for Asyncify's unwind data, and quorbel_asyncify_data_size() -> i32, its
