@@ -17,7 +17,8 @@ export class LineDiscipline {
   constructor(echo) {
     this.echo = echo;
     this.line = []; // The line being typed, one code point an element.
-    this.ready = []; // Lines handed over, not yet read, encoded when read: '' for an end.
+    this.ready = []; // Lines handed over, encoded when read: '' for an end.
+    this.next = 0; // The first of them not yet read.
     this.waiting = null; // Resolves the promise of wait() once something is ready.
   }
 
@@ -64,7 +65,7 @@ export class LineDiscipline {
 
   // Whether read() has something to give, bytes or an end of input.
   hasInput() {
-    return this.ready.length > 0;
+    return this.next < this.ready.length;
   }
 
   // Resolves once read() has something to give.
@@ -78,13 +79,18 @@ export class LineDiscipline {
   // As a read at a terminal: at most `capacity` bytes of one line, the rest kept for the next
   // read; no bytes for an end of input. Only when hasInput().
   read(capacity) {
-    if (typeof this.ready[0] === 'string') this.ready[0] = encoder.encode(this.ready[0]);
-    const line = this.ready[0];
-    if (line.length <= capacity) {
-      this.ready.shift();
-      return line;
+    const ready = this.ready;
+    if (typeof ready[this.next] === 'string') ready[this.next] = encoder.encode(ready[this.next]);
+    const line = ready[this.next];
+    if (line.length > capacity) {
+      ready[this.next] = line.subarray(capacity);
+      return line.subarray(0, capacity);
     }
-    this.ready[0] = line.subarray(capacity);
-    return line.subarray(0, capacity);
+    ready[this.next++] = null;
+    if (this.next === ready.length) {
+      this.ready = [];
+      this.next = 0;
+    }
+    return line;
   }
 }
