@@ -281,9 +281,9 @@ cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 endef
 
-# The last step of make test-web: the line discipline and the page's WASI shim under node, then
-# the site in headless Chromium
-# (CHROMIUM, else chromium on the PATH, else /usr/bin/chromium) against the native program.
+# The last step of make test-web: the line discipline and the page's WASI shim under node,
+# then the site in headless Chromium (CHROMIUM, else chromium on the PATH, else
+# /usr/bin/chromium) against the native program.
 define web_page_tests
 QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js
 QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
