@@ -120,15 +120,17 @@ test-windows: build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 
-# The channel's speed over the fake, then the program against its floor.
+# The channel's speed over the fake, then the program against its floor, and the
+# node host of the WebAssembly build against the program.
 BENCH_BUILD ?= build-bench
 
 .PHONY: bench
-bench:
+bench: web
 	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
-	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
+	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling \
+	  --web $(WEB_BUILD)/quorbel
 
 # make package: the Debian package, optimised and hardened with dpkg-buildflags' flags
 # in its own tree, the same bytes from any folder; checked installed, and by lintian.

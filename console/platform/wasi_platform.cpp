@@ -87,24 +87,20 @@ void WasiPlatform::Exit(int status) { __wasi_proc_exit(static_cast<__wasi_exitco
 // A descriptor without the right to a call fails it with NOTCAPABLE, which POSIX
 // lacks: a directory read so fails under node. Windows calls that an invalid function.
 bool WasiPlatform::Fail(int error, bool reading) {
-  last_error_ = error == __WASI_ERRNO_NOTCAPABLE ? kErrorInvalidFunction
-                                                 : ErrnoErrorNumber(error, reading);
+  last_error_ =
+      error == __WASI_ERRNO_NOTCAPABLE ? kErrorInvalidFunction : ErrnoErrorNumber(error, reading);
   return false;
 }
 
 }  // namespace quorbel::console
 
 // The area a host may keep Asyncify's unwind data in: one unwind from fd_read or
-// poll_oneoff needs well under a KiB of it.
+// poll_oneoff takes 240 bytes of it (web/module.test.js measures it).
 namespace {
 constexpr std::size_t kAsyncifyDataSize = 64 * 1024;
 alignas(16) std::uint8_t asyncify_data[kAsyncifyDataSize];
 }  // namespace
 
-void* quorbel_asyncify_data() {
-  return asyncify_data;
-}
+void* quorbel_asyncify_data() { return asyncify_data; }
 
-std::size_t quorbel_asyncify_data_size() {
-  return kAsyncifyDataSize;
-}
+std::size_t quorbel_asyncify_data_size() { return kAsyncifyDataSize; }

@@ -15,8 +15,8 @@
 // - A read of 0 bytes ends the input: for good, unless the descriptor is a console,
 //   where it is one Ctrl+D and the next read asks again.
 // - A read or write failing with AGAIN waits on poll_oneoff (an fd_read or
-//   fd_write subscription) and tries again; INTR tries again at once. A read or write may block in fd_read or
-//   poll_oneoff, the two imports the module is asyncified for.
+//   fd_write subscription) and tries again; INTR tries again at once. A read may
+//   block in fd_read or poll_oneoff, the two imports the module is asyncified for.
 // - Any other errno of fd_read becomes the Windows error number of POSIX's table
 //   (console/platform/errno_table.cpp), and NOTCAPABLE, which POSIX lacks, error 1
 //   as EISDIR does; any errno of fd_write, or a write that takes nothing, is a failed
