@@ -249,4 +249,4 @@ web:
 test-web: build web
 	$(call need_tests,$(BUILD))
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/module.test.js
-	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test
+	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test

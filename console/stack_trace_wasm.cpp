@@ -39,6 +39,7 @@ std::size_t CaptureReturnAddresses(std::uintptr_t* addresses, std::size_t capaci
 [[gnu::noinline]] const void* CallerReturnAddress() {
   std::uintptr_t frames[3] = {};
   const std::size_t count = HostReturnAddresses(frames, 3);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a code offset stands for the address.
   return reinterpret_cast<const void*>(count == 3 ? frames[2] : 0);
 }
 
