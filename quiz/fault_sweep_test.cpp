@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "testing/fake_platform.h"
 #include "testing/outcome.h"
@@ -18,6 +19,9 @@ using test::FakePlatform;
 using test::Outcome;
 using test::RunProgram;
 using Fault = FakePlatform::Fault;
+
+// The one source file every report of the running program names.
+constexpr std::string_view kMainSource = "run.cpp";
 
 // Answers that take every path: right at the first, second and third attempt,
 // further attempts, empty and lower-case answers, and the final Enter.
@@ -108,7 +112,7 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       if (c.from_here_on) {
         EXPECT_EQ(outcome.err, "");
       } else {
-        EXPECT_TRUE(test::IsQuizReport(outcome.err, 101));
+        EXPECT_TRUE(test::IsQuizReportFrom(outcome.err, 101, kMainSource));
       }
     }
   }
@@ -138,7 +142,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
         if (from_here_on) {
           EXPECT_EQ(outcome.err, "");
         } else {
-          EXPECT_TRUE(test::IsQuizReport(outcome.err, status));
+          EXPECT_TRUE(test::IsQuizReportFrom(outcome.err, status, kMainSource));
         }
       }
     }

@@ -210,7 +210,7 @@ Outcome RunQuorbel(const Launch& launch, Times* times = nullptr) {
 // Question 1's answer is being read: what the program has written by then.
 std::string UpToFirstAnswer() { return std::string(kBanner) + std::string(kQuestion[1]); }
 
-int FirstAnswerLine() { return LineOf(kRunSource, "run.ATTEMPT1[n] = io.ReadLine();"); }
+int FirstAnswerLine() { return LineOf(kRunSource, "io.ReadLine(run.ATTEMPT1[n]);"); }
 int BannerLine() { return LineOf(kRunSource, "io.WriteLine(\"Quorbel\");"); }
 
 TEST(Program, PipedAnswersGiveTheWholeTranscript) {
@@ -352,7 +352,7 @@ TEST(Program, OutputCutOffPartwayStopsAtTheNextLine) {
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 101);
   EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp",
-                           LineOf(kRunSource, "if (n < QUESTIONCOUNT) Show(io, run, n);") + 1));
+                           LineOf(kRunSource, "if (n < QUESTIONCOUNT) ShowAndReadFirstAnswer(io, run, n);") + 1));
 }
 
 }  // namespace
