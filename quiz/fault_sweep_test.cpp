@@ -119,14 +119,10 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
 }
 
 TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
-  using namespace console;  // The error numbers.
-  const std::pair<std::uint32_t, int> table[] = {
-      {kErrorWriteProtect, 150},    {24, 155},
-      {kErrorGenFailure, 162},      {kErrorSharingViolation, 5},
-      {kErrorDirNotEmpty, 5},       {kErrorAlreadyExists, 5},
-      {kErrorDiskFull, 101},        {kErrorFilenameExcedRange, 3},
-      {kErrorInvalidHandle, 6},     {kErrorInvalidFunction, 1},
-      {kErrorInvalidParameter, 87}, {kErrorNotEnoughMemory, 8}};
+  // Two rows of the read-error table, to show it is wired in at every read: one
+  // number it maps, one it keeps (the whole table: error_report_test.cpp).
+  const std::pair<std::uint32_t, int> table[] = {{console::kErrorWriteProtect, 150},
+                                                 {console::kErrorInvalidHandle, 6}};
   const auto& [reference, calls] = TheReference();
   for (std::size_t k = 0; k < calls.size(); ++k) {
     if (!calls[k].read) continue;
