@@ -330,6 +330,14 @@ TEST(Program, InterruptedAndWouldBlockCallsAreRetriedWithoutATrace) {
   }
 }
 
+TEST(Program, WriteCallThatTakesNothingStopsAtOnceWith101) {
+  const Outcome outcome = RunQuorbel(
+      {.program = FLAKY_QUORBEL_BINARY, .args = {"EMPTY", "1"}, .input = RightAnswersFrom(1)});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine()));
+}
+
 TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
   Times times;
   const Outcome outcome = RunQuorbel(
