@@ -65,8 +65,8 @@ TEST(FindLineEnd, ReadsNothingPastTheEnd) {
   GTEST_SKIP() << "no mmap here";
 #else
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  void* const mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* const mapped =
+      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mapped, MAP_FAILED);
   char* const end = static_cast<char*>(mapped) + page;
   ASSERT_EQ(::mprotect(end, page, PROT_NONE), 0);

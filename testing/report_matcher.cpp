@@ -125,9 +125,9 @@ template <typename Head>
   if (!report) return report;
   const Parsed parsed = Parse(err, Callers{1});
   if (parsed.file == file) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "report names " << ::testing::PrintToString(parsed.file)
-                                       << ", expected " << ::testing::PrintToString(file) << ": "
-                                       << ::testing::PrintToString(std::string(err));
+  return ::testing::AssertionFailure()
+         << "report names " << ::testing::PrintToString(parsed.file) << ", expected "
+         << ::testing::PrintToString(file) << ": " << ::testing::PrintToString(std::string(err));
 }
 
 int LineOf(const char* path, std::string_view text) {

@@ -28,8 +28,7 @@ using Callers = std::optional<std::size_t>;
                                         int line);
 
 // As IsQuizReport, raised by a statement, on any line, of the source file named `file`.
-::testing::AssertionResult IsQuizReportFrom(std::string_view err, int error,
-                                            std::string_view file);
+::testing::AssertionResult IsQuizReportFrom(std::string_view err, int error, std::string_view file);
 
 // The number of the first line of `path` that contains `text`. A test fails
 // when there is none, or the file cannot be read.

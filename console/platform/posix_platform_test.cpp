@@ -195,8 +195,9 @@ TEST(PosixPlatform, EndOfInputIsFinalButOnALiveTerminal) {
 TEST(PosixPlatform, CtrlDWithInputTypedAfterItIsNoHangUp) {
   PosixPlatform platform;
   Terminal terminal;
-  terminal.Type("\x04"
-                "A\n");
+  terminal.Type(
+      "\x04"
+      "A\n");
   EXPECT_EQ(ReadOnce(platform, terminal.slave()), "");
   ASSERT_TRUE(terminal.InputReady());
   EXPECT_FALSE(platform.InputEndIsFinal(terminal.slave()));
