@@ -74,7 +74,7 @@ constexpr std::string_view kIncorrect = "incorrect. please try again.";
   io.WriteEmptyLine();
   do {
     const int n = ++run.COUNTER;
-    // The last question alone comes after this empty line, which sets it apart from the nine.
+    // Questions 1 to 9 are shown before this empty line, the last after it, set apart by it.
     if (n < QUESTIONCOUNT) ShowAndReadFirstAnswer(io, run, n);
     io.WriteEmptyLine();
     if (n == QUESTIONCOUNT) ShowAndReadFirstAnswer(io, run, n);
