@@ -7,20 +7,30 @@
 #include "console/platform/platform.h"
 
 namespace quorbel::console {
+namespace {
+
+// The pending results a failed read can leave besides an error number itself.
+// Errors kErrorWriteProtect to kErrorGenFailure become 150 to 162.
+constexpr std::uint32_t kDeviceErrorOffset = 131;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kDiskWriteError = 101;
+constexpr std::uint16_t kPathNotFound = 3;
+
+}  // namespace
 
 std::uint16_t ReadFailure(std::uint32_t error) {
   if (error >= kErrorWriteProtect && error <= kErrorGenFailure) {
-    return static_cast<std::uint16_t>(error + 131);
+    return static_cast<std::uint16_t>(error + kDeviceErrorOffset);
   }
   switch (error) {
     case kErrorSharingViolation:
     case kErrorDirNotEmpty:
     case kErrorAlreadyExists:
-      return 5;
+      return kAccessDenied;
     case kErrorDiskFull:
-      return 101;
+      return kDiskWriteError;
     case kErrorFilenameExcedRange:
-      return 3;
+      return kPathNotFound;
     case kErrorBrokenPipe:
       return 0;
     default:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "testing/fake_platform.h"
 #include "testing/outcome.h"
@@ -18,6 +19,9 @@ using test::FakePlatform;
 using test::Outcome;
 using test::RunProgram;
 using Fault = FakePlatform::Fault;
+
+// The one source file every report of the running program names.
+constexpr std::string_view kMainSource = "run.cpp";
 
 // Answers that take every path: right at the first, second and third attempt,
 // further attempts, empty and lower-case answers, and the final Enter.
@@ -108,21 +112,17 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       if (c.from_here_on) {
         EXPECT_EQ(outcome.err, "");
       } else {
-        EXPECT_TRUE(test::IsQuizReport(outcome.err, 101));
+        EXPECT_TRUE(test::IsQuizReportFrom(outcome.err, 101, kMainSource));
       }
     }
   }
 }
 
 TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
-  using namespace console;  // The error numbers.
-  const std::pair<std::uint32_t, int> table[] = {
-      {kErrorWriteProtect, 150},    {24, 155},
-      {kErrorGenFailure, 162},      {kErrorSharingViolation, 5},
-      {kErrorDirNotEmpty, 5},       {kErrorAlreadyExists, 5},
-      {kErrorDiskFull, 101},        {kErrorFilenameExcedRange, 3},
-      {kErrorInvalidHandle, 6},     {kErrorInvalidFunction, 1},
-      {kErrorInvalidParameter, 87}, {kErrorNotEnoughMemory, 8}};
+  // Two rows of the read-error table, to show it is wired in at every read: one
+  // number it maps, one it keeps (the whole table: error_report_test.cpp).
+  const std::pair<std::uint32_t, int> table[] = {{console::kErrorWriteProtect, 150},
+                                                 {console::kErrorInvalidHandle, 6}};
   const auto& [reference, calls] = TheReference();
   for (std::size_t k = 0; k < calls.size(); ++k) {
     if (!calls[k].read) continue;
@@ -138,7 +138,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
         if (from_here_on) {
           EXPECT_EQ(outcome.err, "");
         } else {
-          EXPECT_TRUE(test::IsQuizReport(outcome.err, status));
+          EXPECT_TRUE(test::IsQuizReportFrom(outcome.err, status, kMainSource));
         }
       }
     }
