@@ -63,17 +63,19 @@ TEST(Report, WaitsForOneLineWhateverItHoldsThenEndsWithZero) {
 
 TEST(Report, FailuresStopWithTheirNumbers) {
   const char* source = QUORBEL_SOURCE_DIR "/quiz/report.h";
-  const Outcome first = ReportOver(30, {"\n"}, {{0, {console::kErrorWriteFault}}});
+  const Outcome first =
+      ReportOver(30, {"\n"}, {{0, FakePlatform::Fault::Error(console::kErrorWriteFault)}});
   EXPECT_EQ(first.status, 101);
   EXPECT_EQ(first.out, "");
   EXPECT_TRUE(test::IsReport(first.err, 101, "report.h",
                              test::LineOf(source, "io.WriteLine(\"your score: \")")));
 
-  const Outcome second = ReportOver(30, {"\n"}, {{1, {0, 1}}});
+  const Outcome second = ReportOver(30, {"\n"}, {{1, FakePlatform::Fault::ShortBy(1)}});
   EXPECT_EQ(second.status, 101);
   EXPECT_TRUE(test::IsReport(second.err, 101, "report.h", test::LineOf(source, "io.EndLine()")));
 
-  const Outcome wait = ReportOver(30, {"\n"}, {{2, {console::kErrorInvalidHandle}}});
+  const Outcome wait =
+      ReportOver(30, {"\n"}, {{2, FakePlatform::Fault::Error(console::kErrorInvalidHandle)}});
   EXPECT_EQ(wait.status, 6);
   EXPECT_EQ(wait.out, test::transcripts::ScoreLines(30, 100));
   EXPECT_TRUE(test::IsReport(wait.err, 6, "report.h", test::LineOf(source, "io.SkipLine()")));
