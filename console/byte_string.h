@@ -17,9 +17,7 @@ class ByteString {
   ByteString() = default;
   // Copies, which cannot report a failure, abort when memory runs out: only
   // keys and tests copy, and a key fits inside. Answers are read with Append.
-  ByteString(std::string_view bytes) {
-    AppendOrAbort(bytes);
-  }  // NOLINT: converts like std::string.
+  ByteString(std::string_view bytes) { AppendOrAbort(bytes); }  // NOLINT(*-explicit-*)
   ByteString(const ByteString& other) : ByteString(other.view()) {}
   ByteString(ByteString&& other) noexcept { Take(other); }
   ByteString& operator=(const ByteString& other);
