@@ -95,11 +95,11 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       std::string out;
     };
     const Case cases[] = {
-        {{console::kErrorWriteFault, 0}, false, out.substr(0, before)},
-        {{console::kErrorDiskFull, 0}, false, out.substr(0, before)},
-        {{0, 1}, false, out.substr(0, before + calls[k].size - 1)},
-        {{console::kErrorInvalidHandle, 0}, true, out.substr(0, before)},
-        {{console::kErrorWriteFault, 0}, true, out.substr(0, before)},
+        {Fault::Error(console::kErrorWriteFault), false, out.substr(0, before)},
+        {Fault::Error(console::kErrorDiskFull), false, out.substr(0, before)},
+        {Fault::ShortBy(1), false, out.substr(0, before + calls[k].size - 1)},
+        {Fault::Error(console::kErrorInvalidHandle), true, out.substr(0, before)},
+        {Fault::Error(console::kErrorWriteFault), true, out.substr(0, before)},
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
@@ -129,7 +129,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
     for (const auto& [error, status] : table) {
       for (const bool from_here_on : {false, true}) {
         FakePlatform fake(kScript);
-        const Outcome outcome = RunWithFault(k, {error}, from_here_on, fake);
+        const Outcome outcome = RunWithFault(k, Fault::Error(error), from_here_on, fake);
         SCOPED_TRACE("read " + std::to_string(k) + " error " + std::to_string(error) +
                      (from_here_on ? " from here on" : ""));
         EXPECT_EQ(outcome.status, status);
@@ -162,9 +162,9 @@ TEST(FaultSweep, EndOfInputAtEveryReadLetsTheRunGoOn) {
       std::deque<std::string> same_as;
     };
     const Case cases[] = {
-        {{0, 0}, false, gap},
-        {{console::kErrorBrokenPipe, 0}, false, gap},
-        {{0, 0}, true, cut},
+        {Fault::EndOfInput(), false, gap},
+        {Fault::Error(console::kErrorBrokenPipe), false, gap},
+        {Fault::EndOfInput(), true, cut},
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);

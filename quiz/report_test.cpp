@@ -103,9 +103,12 @@ TEST(Report, FailuresStopWithTheirNumbers) {
     const char* statement;
   };
   const Case cases[] = {
-      {last - 2, {console::kErrorWriteFault}, 101, before, "io.WriteLine(\"your score: \")"},
-      {last - 1, {0, 1}, 101, AllRight().substr(0, AllRight().size() - 1), "io.EndLine()"},
-      {last, {console::kErrorInvalidHandle}, 6, AllRight(), "io.SkipLine()"},
+      {last - 2, FakePlatform::Fault::Error(console::kErrorWriteFault), 101, before,
+       "io.WriteLine(\"your score: \")"},
+      {last - 1, FakePlatform::Fault::ShortBy(1), 101, AllRight().substr(0, AllRight().size() - 1),
+       "io.EndLine()"},
+      {last, FakePlatform::Fault::Error(console::kErrorInvalidHandle), 6, AllRight(),
+       "io.SkipLine()"},
   };
   for (const Case& c : cases) {
     FakePlatform fake(AnswersFor(30));

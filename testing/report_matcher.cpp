@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/error_report.h"
+#include "console/stack_trace.h"
 
 namespace quorbel::test {
 
