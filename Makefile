@@ -104,11 +104,15 @@ fuzz:
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 export WINEDEBUG ?= -all
-# Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine; the
-# first start in it sets it up and talks about it, so each target starts wine once first.
+# Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
+# makes no menu entries in the home folder, nor asks for Mono or Gecko. The first start in
+# a new prefix sets it up and talks about it, so each target starts wine once first and
+# waits for all of wine to end.
 WINE_BUILD ?= build-wine
 export WINEPREFIX ?= $(if $(filter /%,$(WINE_BUILD)),$(WINE_BUILD),$(CURDIR)/$(WINE_BUILD))
-start_wine = @mkdir -p "$$WINEPREFIX" && { wine cmd /c exit >/dev/null 2>&1 || true; }
+export WINEDLLOVERRIDES ?= mscoree,mshtml=;winemenubuilder.exe=d
+start_wine = @mkdir -p "$$WINEPREFIX" && { wine cmd /c exit >/dev/null 2>&1 || true; } && \
+  wineserver -w
 BUILD_TREES += $(WINE_BUILD)
 
 .PHONY: windows test-windows
