@@ -144,7 +144,7 @@ bench:
 PACKAGE_BUILD ?= build-package
 # Each tool it needs, with the Debian package that has it.
 PACKAGE_TOOLS = dpkg-deb:dpkg dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev \
-  dpkg-parsechangelog:dpkg-dev file:file man:man-db lintian:lintian hardening-check:devscripts
+  file:file man:man-db lintian:lintian hardening-check:devscripts
 # Every timestamp in a release: the last commit's, or without git (a tree from git archive)
 # the date on the changelog's first trailer line, " -- NAME <MAIL>  DATE"; CPack stages
 # under umask 022, so every folder is 0755 whatever the caller's umask.

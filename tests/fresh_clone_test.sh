@@ -74,7 +74,7 @@ ninja -C build -n quorbel | grep -q 'no work to do' || fail "WERROR=1 left work 
 # them all, leaving nothing that git does not know.
 trees=$(make -s --eval 'trees: ; @echo $(foreach v,$(.VARIABLES),$(if $(and $(filter BUILD %_BUILD,$(v)),$(filter file,$(origin $(v)))),$($(v))))' trees)
 for tree in $trees; do
-  mkdir -p "$tree"
+  mkdir -p "$unpacked"
   touch "$tree/CMakeCache.txt"
 done
 make -s clean
@@ -104,12 +104,12 @@ PATH=$(path_without dpkg-buildflags lintian) make -s package >"$work/out" 2>&1 |
   fail "make package without its tools said: $(cat "$work/out")"
 
 # A release tree, unpacked from git archive where no git is, built as root with a HOME of its own.
-tree="$work/an export/quorbel"
-mkdir -p "$tree" "$work/home" "$work/pristine"
-git archive HEAD | tar -x -C "$tree"
+unpacked="$work/an export/quorbel"
+mkdir -p "$unpacked" "$work/home" "$work/pristine"
+git archive HEAD | tar -x -C "$unpacked"
 git archive HEAD | tar -x -C "$work/pristine"
 changelog_date=$(sed -n '/^ -- .*>  /{s///p;q;}' doc/changelog)
-cd "$tree"
+cd "$unpacked"
 release() {
   HOME=$work/home PATH=$(path_without git dpkg-parsechangelog) make "$@" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "make $* from an export"; }
@@ -127,5 +127,5 @@ TZ=UTC dpkg-deb -c build-package/quorbel_*.deb | grep -q \
   fail "the package is not dated $changelog_date: $(dpkg-deb -c build-package/quorbel_*.deb)"
 [ -z "$(ls -A "$work/home")" ] || fail "the release targets wrote in HOME: $(ls -A "$work/home")"
 make -s clean
-diff -r "$work/pristine" "$tree" || fail "make clean did not leave the export as it came"
+diff -r "$work/pristine" "$unpacked" || fail "make clean did not leave the export as it came"
 echo "fresh clone test passed: trees $trees; package and windows-package from an export"
