@@ -74,7 +74,7 @@ ninja -C build -n quorbel | grep -q 'no work to do' || fail "WERROR=1 left work 
 # them all, leaving nothing that git does not know.
 trees=$(make -s --eval 'trees: ; @echo $(foreach v,$(.VARIABLES),$(if $(and $(filter BUILD %_BUILD,$(v)),$(filter file,$(origin $(v)))),$($(v))))' trees)
 for tree in $trees; do
-  mkdir -p "$unpacked"
+  mkdir -p "$tree"
   touch "$tree/CMakeCache.txt"
 done
 make -s clean
