@@ -175,7 +175,7 @@ BUILD_TREES += $(PACKAGE_BUILD)
 LINTIAN = lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
   $(PACKAGE_BUILD)/quorbel_*.deb
 
-# The checks write to logs in the tree, shown only when a check fails.
+# What the checks say is shown only when one fails; lintian's words are kept in lintian.log.
 package:
 	$(call check-tools,$(PACKAGE_TOOLS))
 	$(need_date)
