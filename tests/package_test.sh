@@ -76,7 +76,9 @@ EOF
 # Not checked: fortify, as none of the program's libc calls has a buffer size
 # the compiler can see, and control-flow protection, which its code has but
 # Debian 12's C start files do not mark, so the linked program shows none.
-hardening-check --nocfprotection --nofortify "$program"
+# Its findings are shown only when a check fails: those it skips read like failures.
+hardening=$(hardening-check --nocfprotection --nofortify "$program" 2>&1) ||
+  { echo "$hardening"; exit 1; }
 
 man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null
 echo "package test passed: $deb"
