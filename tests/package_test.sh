@@ -67,10 +67,11 @@ while IFS='|' read -r input output error statement; do
   fi
   [ "$status" = "$error" ] || { echo "$input, $output: status $status, not $error"; exit 1; }
   line=$(grep -nF "$statement" "$source/quiz/run.cpp" | cut -d: -f1)
+  [ -n "$line" ] || { echo "run.cpp has no statement $statement"; exit 1; }
   check_report "$root/report" "$error" "$line"
 done <<EOF
 /dev/null|closed|101|io.WriteLine("Quorbel");
-$root|/dev/null|1|run.ATTEMPT1[n] = io.ReadLine();
+$root|/dev/null|1|io.ReadLine(run.ATTEMPT1[n]);
 EOF
 
 # Not checked: fortify, as none of the program's libc calls has a buffer size
