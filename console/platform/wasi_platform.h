@@ -38,8 +38,6 @@ class WasiPlatform final : public Platform {
  public:
   Handle StdHandle(StdStream stream) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  // Continues short writes until all `size` bytes are taken or one takes none.
-  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
   // Not a console.
@@ -54,11 +52,14 @@ class WasiPlatform final : public Platform {
   [[noreturn]] void Exit(int status) override;
 
  private:
+  // Continues short writes until all `size` bytes are taken or one takes none.
+  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
+                   std::uint32_t* written) override;
   // After a call on `fd` failed with `error`: true to try again, at once when it
   // was interrupted, or once poll_oneoff finds `fd` ready for `event` when it
   // would have blocked; false, with last_error_ set, otherwise.
   bool Recover(int fd, std::uint16_t error, std::uint8_t event);
-  bool Fail(int error, bool reading);
+  bool Fail(int error);
 
   std::uint32_t last_error_ = 0;
 };
