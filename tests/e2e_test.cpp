@@ -238,8 +238,8 @@ std::vector<std::string> AnswerScripts() {
       "B\nB\nB\nB\x1a" + RightAnswersFrom(1),
       RightAnswersFrom(1).substr(0, 11),
   };
-  const std::string_view pieces[] = {"A", "B", "C", "D", "a", " A", "A ", "", "\t", "\xc3\xa9",
-                                     "\x1a"};
+  const std::string_view pieces[] = {"A",  "B", "C",  "D",        "a",   " A",
+                                     "A ", "",  "\t", "\xc3\xa9", "\x1a"};
   const std::string_view ends[] = {"\n", "\r\n", "\r"};
   std::mt19937 random(2024);
   for (int i = 0; i < 30; ++i) {
