@@ -22,6 +22,8 @@
 //   as EISDIR does; any errno of fd_write, or a write that takes nothing, is a failed
 //   write (101).
 // - proc_exit ends the module with the status.
+// - The memory is its maximum, 128 MiB, from the start and never grows; an answer
+//   line that does not fit in it stops the quiz with 203.
 // - Exports quorbel_asyncify_data() -> i32, the address of a 16-byte aligned static
 //   area for Asyncify's unwind data, and quorbel_asyncify_data_size() -> i32, its
 //   size (64 KiB), beside Asyncify's own asyncify_* functions.
