@@ -69,12 +69,13 @@ clean:
 help:
 	@echo 'make TARGET: what it does, and the Debian packages it needs (+ adds to those of run):'
 	@printf '  %-17s%-31s%s\n' run 'build the quiz and start it' 'cmake ninja-build g++ make'
+	@printf '  %-17s%-31s%s\n' 'all, build' 'build the quiz (and the tests)' 'as run'
 	@printf '  %-17s%-31s%s\n' test 'build and run the test suite' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run'
+	@printf '  %-17s%-31s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run (man-db to read the page)'
 	@printf '  %-17s%-31s%s\n' package 'build and check the .deb' '+ dpkg-dev file man-db lintian devscripts'
-	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64 wine wine64 zip'
-	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip'
-	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 zip'
+	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
+	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
+	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
 	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs npm'
 	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
 	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
@@ -107,6 +108,16 @@ fuzz:
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 export WINEDEBUG ?= -all
+# Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
+# makes no menu entries in the home folder, nor asks for Mono or Gecko. The first start in
+# a new prefix sets it up and talks about it, so each target starts wine once first and
+# waits for all of wine to end.
+WINE_BUILD ?= build-wine
+export WINEPREFIX ?= $(if $(filter /%,$(WINE_BUILD)),$(WINE_BUILD),$(CURDIR)/$(WINE_BUILD))
+export WINEDLLOVERRIDES ?= mscoree,mshtml=;winemenubuilder.exe=d
+start_wine = @mkdir -p "$$WINEPREFIX" && { wine cmd /c exit >/dev/null 2>&1 || true; } && \
+  wineserver -w
+BUILD_TREES += $(WINE_BUILD)
 
 .PHONY: windows test-windows
 windows:
@@ -117,31 +128,39 @@ test-windows: build
 	$(call need_tests,$(BUILD))
 	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
 	$(call need_tests,$(WINDOWS_BUILD))
-	wine cmd /c exit >/dev/null 2>&1 || true  # The first start sets up wine.
+	$(start_wine)
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 
-# The channel's speed over the fake, then the program against its floor.
+# The channel's speed over the fake, then the program against its floor, and the
+# node host of the WebAssembly build against the program.
 BENCH_BUILD ?= build-bench
 
 .PHONY: bench
-bench:
+bench: web
 	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
-	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
+	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling \
+	  --web $(WEB_BUILD)/quorbel
 
 # make package: the Debian package, optimised and hardened with dpkg-buildflags' flags
 # in its own tree, the same bytes from any folder; checked installed, and by lintian.
 PACKAGE_BUILD ?= build-package
 # Each tool it needs, with the Debian package that has it.
 PACKAGE_TOOLS = dpkg-deb:dpkg dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev \
-  dpkg-parsechangelog:dpkg-dev file:file man:man-db lintian:lintian hardening-check:devscripts
-# Every timestamp in the package: the last commit's, or without git the changelog's; CPack
-# stages under umask 022, so every folder is 0755 whatever the caller's umask.
-SOURCE_DATE_EPOCH ?= $(or $(if $(wildcard .git),$(shell git log -1 --format=%ct 2>/dev/null)),\
-  $(shell dpkg-parsechangelog -l doc/changelog -S Timestamp))
+  file:file man:man-db lintian:lintian hardening-check:devscripts
+# Every timestamp in a release: the last commit's, or without git (a tree from git archive)
+# the date on the changelog's first trailer line, " -- NAME <MAIL>  DATE"; CPack stages
+# under umask 022, so every folder is 0755 whatever the caller's umask.
+ifndef SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH := $(or $(if $(wildcard .git),$(shell git log -1 --format=%ct 2>/dev/null)),\
+  $(shell date -d "$$(sed -n '/^ -- .*>  /{s///p;q;}' doc/changelog)" +%s 2>/dev/null))
+endif
+# Stops a release target that has no date to give it.
+need_date = @[ -n '$(SOURCE_DATE_EPOCH)' ] || \
+  { echo "make $@ needs a date: a git clone, or a trailer line in doc/changelog"; exit 1; }
 
 # Stops, naming in one line the Debian packages missing from $(1), a list of tool:package.
 define check-tools
@@ -150,31 +169,34 @@ define check-tools
 [ -z "$$missing" ] || { echo "make $@ needs the Debian packages: $$missing"; exit 1; }
 endef
 
-# Debian's hardening flags, asked for only when a package is built.
-package_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+# Debian's hardening flags, asked for only when a package is built, and only once the tools
+# are there: make expands a whole recipe before it runs the check on its first line.
+package_flag = $(shell command -v dpkg-buildflags >/dev/null && \
+  DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 PACKAGE_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_BINDIR:PATH=games \
   -DQUORBEL_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   "-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)"
 BUILD_TREES += $(PACKAGE_BUILD)
+LINTIAN = lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+  $(PACKAGE_BUILD)/quorbel_*.deb
 
+# What the checks say is shown only when one fails; lintian's words are kept in lintian.log.
 package:
 	$(call check-tools,$(PACKAGE_TOOLS))
+	$(need_date)
 	$(call configure,$(PACKAGE_BUILD),$(PACKAGE_CMAKE_FLAGS))
 	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
 	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
 	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
 	tests/package_test.sh $(PACKAGE_BUILD)
-	lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-	  $(PACKAGE_BUILD)/quorbel_*.deb
+	@echo '$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log'
+	@$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log 2>&1 || { cat $(PACKAGE_BUILD)/lintian.log; exit 1; }
 
 # make windows-package: quorbel-VERSION-windows-x86_64.zip, the same bytes from any folder,
-# with the stripped program, README.txt and LICENSE.txt in CR LF; then the zip's program
-# takes a scripted quiz under wine. strip dates the program's header from SOURCE_DATE_EPOCH.
+# with the stripped program, README.txt and LICENSE.txt in CR LF, as CPack stages and zips
+# them (CMakeLists.txt); then the zip's program takes a scripted quiz under wine.
 WINDOWS_PACKAGE_BUILD ?= build-windows-package
-VERSION = $(shell awk '/^project/ {print $$3}' CMakeLists.txt)
-WINDOWS_ZIP = $(WINDOWS_PACKAGE_BUILD)/quorbel-$(VERSION)-windows-x86_64.zip
-WINDOWS_STAGE = $(WINDOWS_PACKAGE_BUILD)/zip
 WINDOWS_PACKAGE_TOOLS = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 zip:zip unzip:unzip \
   wine:wine
 
@@ -183,20 +205,17 @@ BUILD_TREES += $(WINDOWS_PACKAGE_BUILD)
 .PHONY: windows-package
 windows-package:
 	$(call check-tools,$(WINDOWS_PACKAGE_TOOLS))
+	$(need_date)
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	$(call configure,$(WINDOWS_PACKAGE_BUILD),$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	$(call configure,$(WINDOWS_PACKAGE_BUILD),$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_INSTALL_BINDIR:PATH=.)
 	cmake --build $(WINDOWS_PACKAGE_BUILD) --parallel $(JOBS) --target quorbel
-	rm -rf $(WINDOWS_STAGE) $(WINDOWS_ZIP) && mkdir $(WINDOWS_STAGE)
-	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) x86_64-w64-mingw32-strip \
-	  -o $(WINDOWS_STAGE)/quorbel.exe $(WINDOWS_PACKAGE_BUILD)/app/quorbel.exe
-	sed 's/$$/\r/' doc/windows-readme.txt >$(WINDOWS_STAGE)/README.txt
-	sed 's/$$/\r/' LICENSE >$(WINDOWS_STAGE)/LICENSE.txt
-	chmod 755 $(WINDOWS_STAGE)/quorbel.exe && chmod 644 $(WINDOWS_STAGE)/*.txt
-	touch -d @$(SOURCE_DATE_EPOCH) $(WINDOWS_STAGE)/*
-	cd $(WINDOWS_STAGE) && \
-	  TZ=UTC zip -X -q ../$(notdir $(WINDOWS_ZIP)) LICENSE.txt README.txt quorbel.exe
-	tests/windows_package_test.sh $(WINDOWS_ZIP) $(BUILD)/app/quorbel
+	$(start_wine)
+	rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip
+	cd $(WINDOWS_PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G External
+	tests/windows_package_test.sh $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip \
+	  $(BUILD)/app/quorbel
 
 # 64- and 32-bit ARM Linux: the program and the whole suite from Debian's cross
 # compilers, run under qemu-user.
@@ -250,7 +269,7 @@ web:
 test-web: build web
 	$(call need_tests,$(BUILD))
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/module.test.js
-	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test
+	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
 	$(web_page_tests)
 
 # The page: make web also leaves $(WEB_SITE), a folder of static files for any web server,

@@ -4,27 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <ostream>
 
 namespace quorbel::console {
-namespace {
-
-// Throws std::bad_alloc; built without exceptions, returns false.
-bool OutOfMemory() {
-#if defined(__cpp_exceptions)
-  throw std::bad_alloc();
-#else
-  return false;
-#endif
-}
-
-}  // namespace
 
 ByteString& ByteString::operator=(const ByteString& other) {
   if (this != &other) {
     size_ = 0;
-    Append(other.view());
+    AppendOrAbort(other.view());
   }
   return *this;
 }
@@ -33,11 +20,11 @@ ByteString& ByteString::operator=(const ByteString& other) {
 // remapping its pages, as glibc does past its mmap threshold; a C library that
 // copies instead copies at most twice the line's bytes in all, and holds the old
 // and the new block at once while it does, up to twice the line.
-bool ByteString::Grow(std::size_t more) {
-  if (more > SIZE_MAX / 2 - size_) return OutOfMemory();
+bool ByteString::Grow(std::size_t more) noexcept {
+  if (more > SIZE_MAX / 2 - size_) return false;
   const std::size_t capacity = std::max(size_ + more, 2 * capacity_);
   void* grown = IsInline() ? std::malloc(capacity) : std::realloc(data_, capacity);
-  if (grown == nullptr) return OutOfMemory();
+  if (grown == nullptr) return false;
   if (IsInline()) std::memcpy(grown, inline_, size_);
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;

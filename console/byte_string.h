@@ -15,7 +15,9 @@ namespace quorbel::console {
 class ByteString {
  public:
   ByteString() = default;
-  ByteString(std::string_view bytes) { Append(bytes); }  // NOLINT: converts like std::string.
+  // Copies, which cannot report a failure, abort when memory runs out: only
+  // keys and tests copy, and a key fits inside. Answers are read with Append.
+  ByteString(std::string_view bytes) { AppendOrAbort(bytes); }  // NOLINT(*-explicit-*)
   ByteString(const ByteString& other) : ByteString(other.view()) {}
   ByteString(ByteString&& other) noexcept { Take(other); }
   ByteString& operator=(const ByteString& other);
@@ -36,9 +38,8 @@ class ByteString {
   void clear() { size_ = 0; }
   operator std::string_view() const { return view(); }  // NOLINT: reads like std::string.
 
-  // Throws std::bad_alloc when memory runs out, leaving the bytes as they were;
-  // built without exceptions (WebAssembly), returns false instead.
-  bool Append(std::string_view bytes) {
+  // False when memory runs out, with the bytes left as they were. Throws nothing.
+  [[nodiscard]] bool Append(std::string_view bytes) noexcept {
     if (bytes.size() > capacity_ - size_ && !Grow(bytes.size())) return false;
     // An answer's letter is copied here: a call into the C library costs more.
     if (bytes.size() == 1) {
@@ -66,8 +67,11 @@ class ByteString {
   static constexpr std::size_t kInline = 16;
 
   bool IsInline() const { return data_ == inline_; }
-  // Makes room for `more` bytes after the ones held; false, or a throw, when it cannot.
-  bool Grow(std::size_t more);
+  // Makes room for `more` bytes after the ones held; false when memory runs out.
+  bool Grow(std::size_t more) noexcept;
+  void AppendOrAbort(std::string_view bytes) {
+    if (!Append(bytes)) std::abort();
+  }
   void Release() noexcept {
     if (!IsInline()) std::free(data_);
   }

@@ -13,11 +13,11 @@ TEST(ByteString, KeepsEveryByteAcrossGrowthFromInsideToTheHeap) {
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
     const std::string piece(static_cast<std::size_t>(i % 7), static_cast<char>(i));
-    bytes.Append(piece);
+    EXPECT_TRUE(bytes.Append(piece));
     expected += piece;
     ASSERT_EQ(bytes.view(), expected) << i;
   }
-  bytes.Append("");
+  EXPECT_TRUE(bytes.Append(""));
   EXPECT_EQ(bytes.size(), expected.size());
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
-#include "console/error_report.h"
+#include "console/stack_trace.h"
 
 namespace quorbel::console {
 namespace {
@@ -45,6 +47,18 @@ TEST(CallerFrames, ListsTheCallersAfterTheFailingFrameUpToTheOutermostOrNine) {
   for (const Case& c : cases) {
     const auto callers = CallerFrames(c.frames, c.failing, c.outermost);
     EXPECT_EQ(Frames(callers.begin(), callers.end()), c.callers) << c.what;
+  }
+}
+
+TEST(CaptureReturnAddresses, StoresAtMostTheCapacity) {
+  constexpr std::uintptr_t kUntouched = 0x5a5a;
+  for (const std::size_t capacity : {0u, 1u, 2u, 3u}) {
+    std::uintptr_t frames[8];
+    std::fill(std::begin(frames), std::end(frames), kUntouched);
+    EXPECT_EQ(CaptureReturnAddresses(frames, capacity), capacity) << "the test's stack is deeper";
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+      EXPECT_EQ(frames[i] == kUntouched, i >= capacity) << capacity << " at " << i;
+    }
   }
 }
 

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "console/byte_string.h"
+#include "console/line_reader.h"
+#include "console/out_stream.h"
 #include "console/platform/platform.h"
+#include "console/return_address.h"
 
 namespace quorbel::console {
-
-class PosixPlatform;
 
 // Line output to standard output and whole-line input from standard input.
 //
@@ -58,7 +59,7 @@ class Channel {
   // Whether the latest read or skip met an end of input that holds for good:
   // a byte 26, or an end that the platform calls final. A Ctrl+D typed at a
   // terminal is none: the read just returns what it gathered.
-  bool InputEnded() const { return input_ended_; }
+  bool InputEnded() const { return input_.Ended(); }
 
   // Ends the back-trace of every later report with the frame that returns to
   // `return_address`: a top-level routine passes its own, so that the code
@@ -70,61 +71,30 @@ class Channel {
   // Writes out anything pending and ends the process with status 0.
   [[noreturn]] void End();
 
-  static constexpr std::size_t kBufferSize = 256;
+  static constexpr std::size_t kBufferSize = OutStream::kSize;
+  static_assert(LineReader::kSize == kBufferSize);
 
  private:
-  struct OutStream {
-    explicit OutStream(Handle h) : handle(h) {}
-    Handle handle;
-    std::size_t used = 0;
-    char bytes[kBufferSize];
-  };
-
-  void Append(OutStream& stream, std::string_view bytes);
-  // Appends what does not fit, writing the buffer out each time it is full.
-  void AppendInParts(OutStream& stream, std::string_view bytes);
-  // Writes the buffered bytes out, if any, unless a failure is pending.
-  void Flush(OutStream& stream);
-  // Writes the buffered bytes out in one write call.
-  void WriteOut(OutStream& stream);
-  // After a write that failed, or took fewer bytes than it was given: that
-  // fails too, but on a console whose writes may count characters instead.
-  void WroteShort(Handle handle, bool ok);
-  // Appends `text` and CR LF and writes the line out; a line that fits goes
-  // straight into the buffer and out. `text` is never null: memcpy takes it.
-  void FinishLine(OutStream& stream, std::string_view text = "");
-  bool Refill();
-  // Gathers the rest of the line into `line`, or drops it when `line` is null.
-  void Gather(ByteString* line);
-  // Takes the next line into `line` when it ends in LF within the next few
-  // buffered bytes. False, with nothing taken, for any other: Gather takes it.
-  bool TakeShortLine(ByteString& line);
-  // Replaces `line` with the next input line, re-encoded.
-  void TakeLine(ByteString& line);
-  // Re-encodes `line` from the console's input code page to the system's.
-  void Reencode(ByteString& line);
-  void Check(const void* after, const Where& where);
+  // Stops the program when `result`, the operation's pending I/O result, is
+  // not 0. `after` is the code just after the caller's call; on WebAssembly it is
+  // null, and read here, inlined into the operation, once the operation failed.
+  [[gnu::always_inline]] void Check(std::uint16_t result, const void* after, const Where& where) {
+    if (result == 0) return;
+#if defined(__wasm__)
+    after = QUORBEL_OWN_RETURN_ADDRESS();
+#endif
+    Stop(result, after, where);
+  }
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);
-  void WriteReport(std::uint16_t error, const void* after, const Where& where);
+  // False once a line of it failed to go out: the rest is not tried.
+  bool WriteReport(std::uint16_t error, const void* after, const Where& where);
 
   Platform& platform_;
-  // The same platform when it is POSIX's over the real system calls, whose
-  // writes the channel then makes inline; null for any other.
-  PosixPlatform* const posix_;
-  Handle input_;
-  std::uint32_t input_code_page_;
-  std::uint32_t ansi_code_page_;
-  // The pending I/O result: 0, or the error that stops the program. While it
-  // is set, every stream operation does nothing.
-  std::uint16_t pending_ = 0;
-  bool input_ended_ = false;
   std::uintptr_t outermost_ = 0;  // Where the back-trace ends; 0: at the cap.
   OutStream output_;
   OutStream error_;
-  std::size_t in_pos_ = 0;
-  std::size_t in_end_ = 0;
-  char in_bytes_[kBufferSize];
+  LineReader input_;
 };
 
 }  // namespace quorbel::console

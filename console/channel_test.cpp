@@ -18,6 +18,7 @@ namespace {
 
 using test::FakePlatform;
 using test::IsReport;
+using Fault = FakePlatform::Fault;
 using test::OutcomeOf;
 
 using Chunks = std::deque<std::string>;
@@ -140,7 +141,7 @@ TEST(ChannelRead, EndThatIsNotFinalOnlyEndsTheLineButAByte26IsFinal) {
 
 TEST(ChannelRead, BrokenPipeIsEndOfInput) {
   FakePlatform fake({"A"});
-  fake.faults[1] = {kErrorBrokenPipe};
+  fake.faults[1] = Fault::Error(kErrorBrokenPipe);
   Channel io(fake);
   EXPECT_EQ(io.ReadLine(), "A");
   EXPECT_TRUE(io.InputEnded());
@@ -219,41 +220,24 @@ TEST(ChannelRead, ReencodesFromTheConsoleCodePageOnlyWhenItDiffers) {
   EXPECT_EQ(same.reencode_calls, 0u);
 }
 
+// The wiring only: error_report_test holds the whole table.
 TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
-  struct Case {
-    std::uint32_t os_error;
-    int status;
-  };
-  const Case cases[] = {{kErrorWriteProtect, 150},
-                        {25, 156},
-                        {kErrorReadFault, 161},
-                        {kErrorGenFailure, 162},
-                        {kErrorSharingViolation, 5},
-                        {kErrorDirNotEmpty, 5},
-                        {kErrorAlreadyExists, 5},
-                        {kErrorDiskFull, 101},
-                        {kErrorFilenameExcedRange, 3},
-                        {kErrorInvalidHandle, 6},
-                        {kErrorInvalidFunction, 1},
-                        {kErrorInvalidParameter, 87},
-                        {kErrorNotEnoughMemory, 8},
-                        {18, 18},
-                        {33, 33},
-                        {70000, 70000 & 0xFFFF}};
-  for (const Case& c : cases) {
+  const std::pair<std::uint32_t, int> cases[] = {{kErrorWriteProtect, 150},
+                                                 {kErrorInvalidHandle, 6}};
+  for (const auto& [os_error, status] : cases) {
     FakePlatform fake({"A\n"});
-    fake.faults[0] = {c.os_error};
+    fake.faults[0] = Fault::Error(os_error);
     Channel io(fake);
     const int line = __LINE__ + 1;
-    EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, c.status) << c.os_error;
-    EXPECT_TRUE(IsReport(fake.err, c.status, "channel_test.cpp", line)) << c.os_error;
+    EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, status) << os_error;
+    EXPECT_TRUE(IsReport(fake.err, status, "channel_test.cpp", line)) << os_error;
     EXPECT_EQ(fake.out, "");
   }
 }
 
 TEST(ChannelRead, FailedReadDuringSkipStops) {
   FakePlatform fake({"junk"});
-  fake.faults[1] = {kErrorInvalidHandle};
+  fake.faults[1] = Fault::Error(kErrorInvalidHandle);
   Channel io(fake);
   const int line = __LINE__ + 1;
   EXPECT_EQ(OutcomeOf(fake, [&] { io.SkipLine(); }).status, 6);
@@ -302,14 +286,14 @@ TEST(ChannelWrite, TextLongerThanTheBufferGoesOutAtTheBrim) {
 
 TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
   struct Case {
-    FakePlatform::Fault fault;
+    Fault fault;
     std::string out;
   };
   const Case cases[] = {
-      {{kErrorWriteFault, 0}, "one\r\n"},
-      {{kErrorDiskFull, 0}, "one\r\n"},
-      {{0, 1}, "one\r\ntwo\r"},
-      {{0, 5}, "one\r\n"},
+      {Fault::Error(kErrorWriteFault), "one\r\n"},
+      {Fault::Error(kErrorDiskFull), "one\r\n"},
+      {Fault::ShortBy(1), "one\r\ntwo\r"},
+      {Fault::ShortBy(5), "one\r\n"},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -319,14 +303,14 @@ TEST(ChannelWrite, FailedOrShortWriteStopsWith101AndWritesNothingMore) {
     const int line = __LINE__ + 1;
     EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("two"); }).status, 101);
     EXPECT_EQ(fake.out, c.out);
-    EXPECT_EQ(fake.out_writes.size(), 2u - (c.fault.error != 0));
+    EXPECT_EQ(fake.out_writes.size(), c.fault.kind == Fault::Kind::kError ? 1u : 2u);
     EXPECT_TRUE(IsReport(fake.err, 101, "channel_test.cpp", line));
   }
 }
 
 TEST(ChannelWrite, FailureInTheMiddleOfALongTextStopsTheRestOfIt) {
   FakePlatform fake;
-  fake.faults[0] = {kErrorWriteFault};
+  fake.faults[0] = Fault::Error(kErrorWriteFault);
   Channel io(fake);
   EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine(std::string(300, 't')); }).status, 101);
   EXPECT_EQ(fake.out, "");
@@ -340,33 +324,66 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
   struct Case {
     bool console;
     std::uint32_t code_page;
+    Fault fault;
     bool stops;
   };
-  const Case cases[] = {{true, 65001, false}, {true, 1200, false},  {true, 1201, false},
-                        {true, 12000, false}, {true, 12001, false}, {true, 65000, false},
-                        {true, 437, true},    {true, 1252, true},   {false, 65001, true}};
+  const Fault short_by_one = Fault::ShortBy(1);
+  const Fault failed = Fault::Error(kErrorWriteFault);
+  const Case cases[] = {
+      {true, 65001, short_by_one, false}, {true, 1200, short_by_one, false},
+      {true, 1201, short_by_one, false},  {true, 12000, short_by_one, false},
+      {true, 12001, short_by_one, false}, {true, 65000, short_by_one, false},
+      {true, 437, short_by_one, true},    {true, 1252, short_by_one, true},
+      {false, 65001, short_by_one, true}, {true, 65001, failed, true},
+      {true, 1200, failed, true},
+  };
   for (const Case& c : cases) {
     FakePlatform fake;
     fake.console = c.console;
     fake.output_code_page = c.code_page;
-    fake.faults[0] = {0, 1};
+    fake.faults[0] = c.fault;
     Channel io(fake);
     const auto write = [&] {
       io.WriteLine("\xc3\xa9t\xc3\xa9");
       io.WriteLine("next");
     };
+    const std::string what = std::to_string(c.code_page) + (c.console ? " console" : "") +
+                             (c.fault.kind == Fault::Kind::kError ? " failed" : " short");
     if (c.stops) {
-      EXPECT_EQ(OutcomeOf(fake, write).status, 101) << c.code_page;
+      EXPECT_EQ(OutcomeOf(fake, write).status, 101) << what;
     } else {
       write();
-      EXPECT_EQ(fake.OutWrites().back(), "next\r\n") << c.code_page;
+      EXPECT_EQ(fake.OutWrites().back(), "next\r\n") << what;
     }
+  }
+}
+
+TEST(ChannelWrite, TextWithoutALineEndGoesOutAtTheBrimAndTheRestWithTheLine) {
+  const auto t = [](std::size_t n) { return std::string(n, 't'); };
+  struct Case {
+    std::string before;  // Appended first, so that the buffer is not empty.
+    std::size_t length;
+    std::vector<std::string> writes;
+  };
+  const Case cases[] = {
+      {"", 300, {t(256), t(44) + "\r\n"}},
+      {"ab", 300, {"ab" + t(254), t(46) + "\r\n"}},
+      {"ab", 254, {"ab" + t(254), "\r\n"}},
+      {"abc", 600, {"abc" + t(253), t(256), t(91) + "\r\n"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    Channel io(fake);
+    io.WriteText(c.before);
+    io.WriteText(t(c.length));
+    io.EndLine();
+    EXPECT_EQ(fake.OutWrites(), c.writes) << c.before << " and " << c.length;
   }
 }
 
 TEST(ChannelReport, NamesTheFailingStatementAndItsCallers) {
   FakePlatform fake;
-  fake.faults[0] = {kErrorInvalidHandle};
+  fake.faults[0] = Fault::Error(kErrorInvalidHandle);
   Channel io(fake);
   const int line = __LINE__ + 1;
   EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
@@ -375,7 +392,8 @@ TEST(ChannelReport, NamesTheFailingStatementAndItsCallers) {
 
 TEST(ChannelReport, IsLostQuietlyWhenStandardErrorFailsToo) {
   FakePlatform fake;
-  for (std::size_t call = 0; call < 20; ++call) fake.faults[call] = {kErrorInvalidHandle};
+  for (std::size_t call = 0; call < 20; ++call)
+    fake.faults[call] = Fault::Error(kErrorInvalidHandle);
   Channel io(fake);
   EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
   EXPECT_EQ(fake.err, "");
@@ -389,6 +407,32 @@ TEST(ChannelEnd, EndsWithStatusZeroAndWritesNothing) {
   EXPECT_EQ(OutcomeOf(fake, [&] { io.End(); }).status, 0);
   EXPECT_EQ(fake.out, "done\r\n");
   EXPECT_EQ(fake.err, "");
+}
+
+TEST(ChannelEnd, WritesOutTextThatNoLineEndHasWrittenOut) {
+  FakePlatform fake;
+  Channel io(fake);
+  io.WriteLine("done");
+  io.WriteText("no line end ");
+  io.WriteNumber(30);
+  EXPECT_EQ(OutcomeOf(fake, [&] { io.End(); }).status, 0);
+  EXPECT_EQ(fake.OutWrites(), (std::vector<std::string>{"done\r\n", "no line end 30"}));
+  EXPECT_EQ(fake.err, "");
+}
+
+TEST(ChannelReport, PendingOutputGoesOutAfterTheReportEvenWhenTheReportFails) {
+  for (const bool report_fails : {false, true}) {
+    FakePlatform fake({"A\n"});
+    fake.faults[0] = Fault::Error(kErrorInvalidHandle);  // The read.
+    if (report_fails) fake.faults[1] = Fault::Error(kErrorInvalidHandle);
+    Channel io(fake);
+    io.WriteText("score: ");
+    EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, 6) << report_fails;
+    EXPECT_EQ(fake.OutWrites(), std::vector<std::string>{"score: "}) << report_fails;
+    ASSERT_FALSE(fake.calls.empty());
+    EXPECT_EQ(fake.calls.back().handle, FakePlatform::kOut) << "after the report";
+    EXPECT_EQ(fake.err.empty(), report_fails);
+  }
 }
 
 }  // namespace

@@ -7,44 +7,35 @@
 #include "console/platform/platform.h"
 
 namespace quorbel::console {
+namespace {
+
+// The pending results a failed read can leave besides an error number itself.
+// Errors kErrorWriteProtect to kErrorGenFailure become 150 to 162.
+constexpr std::uint32_t kDeviceErrorOffset = 131;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kDiskWriteError = 101;
+constexpr std::uint16_t kPathNotFound = 3;
+
+}  // namespace
 
 std::uint16_t ReadFailure(std::uint32_t error) {
   if (error >= kErrorWriteProtect && error <= kErrorGenFailure) {
-    return static_cast<std::uint16_t>(error + 131);
+    return static_cast<std::uint16_t>(error + kDeviceErrorOffset);
   }
   switch (error) {
     case kErrorSharingViolation:
     case kErrorDirNotEmpty:
     case kErrorAlreadyExists:
-      return 5;
+      return kAccessDenied;
     case kErrorDiskFull:
-      return 101;
+      return kDiskWriteError;
     case kErrorFilenameExcedRange:
-      return 3;
+      return kPathNotFound;
     case kErrorBrokenPipe:
       return 0;
     default:
       return static_cast<std::uint16_t>(error);
   }
-}
-
-std::span<const std::uintptr_t> CallerFrames(std::span<const std::uintptr_t> frames,
-                                             std::uintptr_t failing, std::uintptr_t outermost) {
-  // A return address into Thumb code has its low bit set, which the unwinder
-  // clears; no two return addresses are one byte apart, so the bit can go.
-  const auto returns_to = [](std::uintptr_t address) {
-    return [address](std::uintptr_t frame) { return (frame | 1) == (address | 1); };
-  };
-  const auto found = std::find_if(frames.begin(), frames.end(), returns_to(failing));
-  if (found == frames.end()) return {};
-  frames = frames.subspan(static_cast<std::size_t>(found - frames.begin()) + 1);
-  if (outermost != 0) {
-    const auto last = std::find_if(frames.begin(), frames.end(), returns_to(outermost));
-    if (last != frames.end()) {
-      frames = frames.first(static_cast<std::size_t>(last - frames.begin()) + 1);
-    }
-  }
-  return frames.first(std::min(kMaxCallerLines, frames.size()));
 }
 
 std::string_view ReportLine::Head(std::uint16_t error, std::uintptr_t address) {

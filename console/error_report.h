@@ -3,23 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace quorbel::console {
 
 // The pending I/O result for a failed read's error number; 0 for end of input.
 std::uint16_t ReadFailure(std::uint32_t error);
-
-// The most caller lines a report lists.
-inline constexpr std::size_t kMaxCallerLines = 9;
-
-// The callers to list in a report: the frames after the one that returns to
-// `failing`, up to the one that returns to `outermost` when that follows, and
-// at most kMaxCallerLines; none when `failing` is not among them. Addresses
-// that differ only in the low bit are the same (32-bit ARM's Thumb bit).
-std::span<const std::uintptr_t> CallerFrames(std::span<const std::uintptr_t> frames,
-                                             std::uintptr_t failing, std::uintptr_t outermost = 0);
 
 // One line of the run-time error report at a time, without its line end, in a
 // fixed buffer: nothing allocates. Each call overwrites the previous line.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -51,6 +56,32 @@ TEST(FindLineEnd, FindsWhatAPlainSearchFindsAtEveryOffsetAndAlignment) {
       }
     }
   }
+}
+
+// Every range that ends where readable memory ends, at a page that may not be
+// read: a load of even one byte past the end faults, in any build.
+TEST(FindLineEnd, ReadsNothingPastTheEnd) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no mmap here";
+#else
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* const mapped =
+      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* const end = static_cast<char*>(mapped) + page;
+  ASSERT_EQ(::mprotect(end, page, PROT_NONE), 0);
+  for (const std::string& text : kTexts) {
+    for (std::size_t length = 0; length <= 256; ++length) {
+      char* const begin = end - length;
+      for (std::size_t i = 0; i < length; ++i) begin[i] = text[i % text.size()];
+      EXPECT_EQ(FindLineEnd(begin, end), end) << length;
+      if (length == 0) continue;
+      end[-1] = '\n';
+      EXPECT_EQ(FindLineEnd(begin, end), end - 1) << length;
+    }
+  }
+  ::munmap(mapped, 2 * page);
+#endif
 }
 
 }  // namespace

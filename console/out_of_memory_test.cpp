@@ -68,19 +68,22 @@ using test::IsReport;
 using test::Outcome;
 
 TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
-  FakePlatform fake({std::string(8 * kLimit, 'x') + "\n"});
-  fake.err.reserve(4096);
-  fake.calls.reserve(1024);
-  Channel io(fake);
-  const int line = __LINE__ + 3;
-  const Outcome outcome = test::OutcomeOf(fake, [&] {
-    const Starving starving_now;
-    io.ReadLine();
-  });
-  EXPECT_TRUE(exhausted) << "memory never ran out";
-  exhausted = false;
-  EXPECT_EQ(outcome.status, 203);
-  EXPECT_TRUE(IsReport(outcome.err, 203, "out_of_memory_test.cpp", line));
+  for (const bool refuse_all : {false, true}) {
+    FakePlatform fake({std::string(8 * kLimit, 'x') + "\n"});
+    fake.err.reserve(4096);
+    fake.calls.reserve(1024);
+    Channel io(fake);
+    const int line = __LINE__ + 4;
+    const Outcome outcome = test::OutcomeOf(fake, [&] {
+      const Starving starving_now;
+      exhausted = refuse_all;  // Else from the first big block on.
+      io.ReadLine();
+    });
+    EXPECT_TRUE(exhausted) << "memory never ran out";
+    exhausted = false;
+    EXPECT_EQ(outcome.status, 203) << refuse_all;
+    EXPECT_TRUE(IsReport(outcome.err, 203, "out_of_memory_test.cpp", line)) << refuse_all;
+  }
 }
 
 TEST(ChannelOutOfMemory, GrowingTheLineReadIntoStopsWith203Too) {

@@ -19,7 +19,8 @@ namespace {
 
 static_assert(sizeof(std::uintptr_t) == sizeof(std::uint32_t), "wasm32: offsets fill addresses");
 
-[[gnu::always_inline]] inline std::size_t HostReturnAddresses(std::uintptr_t* addresses, std::size_t capacity) {
+[[gnu::always_inline]] inline std::size_t HostReturnAddresses(std::uintptr_t* addresses,
+                                                              std::size_t capacity) {
   const std::int32_t count = quorbel_return_addresses(reinterpret_cast<std::uint32_t*>(addresses),
                                                       static_cast<std::int32_t>(capacity));
   return count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -38,6 +39,7 @@ std::size_t CaptureReturnAddresses(std::uintptr_t* addresses, std::size_t capaci
 [[gnu::noinline]] const void* CallerReturnAddress() {
   std::uintptr_t frames[3] = {};
   const std::size_t count = HostReturnAddresses(frames, 3);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a code offset stands for the address.
   return reinterpret_cast<const void*>(count == 3 ? frames[2] : 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "testing/fake_platform.h"
 #include "testing/outcome.h"
@@ -18,6 +19,9 @@ using test::FakePlatform;
 using test::Outcome;
 using test::RunProgram;
 using Fault = FakePlatform::Fault;
+
+// The one source file every report of the running program names.
+constexpr std::string_view kMainSource = "run.cpp";
 
 // Answers that take every path: right at the first, second and third attempt,
 // further attempts, empty and lower-case answers, and the final Enter.
@@ -91,11 +95,11 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       std::string out;
     };
     const Case cases[] = {
-        {{console::kErrorWriteFault, 0}, false, out.substr(0, before)},
-        {{console::kErrorDiskFull, 0}, false, out.substr(0, before)},
-        {{0, 1}, false, out.substr(0, before + calls[k].size - 1)},
-        {{console::kErrorInvalidHandle, 0}, true, out.substr(0, before)},
-        {{console::kErrorWriteFault, 0}, true, out.substr(0, before)},
+        {Fault::Error(console::kErrorWriteFault), false, out.substr(0, before)},
+        {Fault::Error(console::kErrorDiskFull), false, out.substr(0, before)},
+        {Fault::ShortBy(1), false, out.substr(0, before + calls[k].size - 1)},
+        {Fault::Error(console::kErrorInvalidHandle), true, out.substr(0, before)},
+        {Fault::Error(console::kErrorWriteFault), true, out.substr(0, before)},
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);
@@ -108,28 +112,24 @@ TEST(FaultSweep, EveryFailedOrShortWriteStopsWith101RightThere) {
       if (c.from_here_on) {
         EXPECT_EQ(outcome.err, "");
       } else {
-        EXPECT_TRUE(test::IsQuizReport(outcome.err, 101));
+        EXPECT_TRUE(test::IsQuizReportFrom(outcome.err, 101, kMainSource));
       }
     }
   }
 }
 
 TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
-  using namespace console;  // The error numbers.
-  const std::pair<std::uint32_t, int> table[] = {
-      {kErrorWriteProtect, 150},    {24, 155},
-      {kErrorGenFailure, 162},      {kErrorSharingViolation, 5},
-      {kErrorDirNotEmpty, 5},       {kErrorAlreadyExists, 5},
-      {kErrorDiskFull, 101},        {kErrorFilenameExcedRange, 3},
-      {kErrorInvalidHandle, 6},     {kErrorInvalidFunction, 1},
-      {kErrorInvalidParameter, 87}, {kErrorNotEnoughMemory, 8}};
+  // Two rows of the read-error table, to show it is wired in at every read: one
+  // number it maps, one it keeps (the whole table: error_report_test.cpp).
+  const std::pair<std::uint32_t, int> table[] = {{console::kErrorWriteProtect, 150},
+                                                 {console::kErrorInvalidHandle, 6}};
   const auto& [reference, calls] = TheReference();
   for (std::size_t k = 0; k < calls.size(); ++k) {
     if (!calls[k].read) continue;
     for (const auto& [error, status] : table) {
       for (const bool from_here_on : {false, true}) {
         FakePlatform fake(kScript);
-        const Outcome outcome = RunWithFault(k, {error}, from_here_on, fake);
+        const Outcome outcome = RunWithFault(k, Fault::Error(error), from_here_on, fake);
         SCOPED_TRACE("read " + std::to_string(k) + " error " + std::to_string(error) +
                      (from_here_on ? " from here on" : ""));
         EXPECT_EQ(outcome.status, status);
@@ -138,7 +138,7 @@ TEST(FaultSweep, EveryFailedReadStopsWithItsNumberRightThere) {
         if (from_here_on) {
           EXPECT_EQ(outcome.err, "");
         } else {
-          EXPECT_TRUE(test::IsQuizReport(outcome.err, status));
+          EXPECT_TRUE(test::IsQuizReportFrom(outcome.err, status, kMainSource));
         }
       }
     }
@@ -162,9 +162,9 @@ TEST(FaultSweep, EndOfInputAtEveryReadLetsTheRunGoOn) {
       std::deque<std::string> same_as;
     };
     const Case cases[] = {
-        {{0, 0}, false, gap},
-        {{console::kErrorBrokenPipe, 0}, false, gap},
-        {{0, 0}, true, cut},
+        {Fault::EndOfInput(), false, gap},
+        {Fault::Error(console::kErrorBrokenPipe), false, gap},
+        {Fault::EndOfInput(), true, cut},
     };
     for (const Case& c : cases) {
       FakePlatform fake(kScript);

@@ -38,9 +38,12 @@ const FakePlatform::Fault* FakePlatform::Log(bool read, console::Handle handle,
                                              std::uint32_t size) {
   const std::size_t number = calls.size();
   calls.push_back({read, handle, size, out.size()});
-  if (number >= failing_from) return &failing;
-  const auto fault = faults.find(number);
-  return fault == faults.end() ? nullptr : &fault->second;
+  const Fault* fault = &failing;
+  if (number < failing_from) {
+    const auto found = faults.find(number);
+    fault = found == faults.end() ? nullptr : &found->second;
+  }
+  return fault != nullptr && fault->kind != Fault::Kind::kNone ? fault : nullptr;
 }
 
 bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size,
@@ -48,7 +51,7 @@ bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size
   *count = 0;
   if (const Fault* fault = Log(true, handle, size)) {
     last_error_ = fault->error;
-    return fault->error == 0;
+    return fault->kind != Fault::Kind::kError;
   }
   if (handle != kIn) {
     last_error_ = console::kErrorInvalidHandle;
@@ -66,12 +69,12 @@ bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size
   return true;
 }
 
-bool FakePlatform::Write(console::Handle handle, const char* data, std::uint32_t size,
-                         std::uint32_t* written) {
+bool FakePlatform::WriteByCall(console::Handle handle, const char* data, std::uint32_t size,
+                               std::uint32_t* written) {
   *written = size;
   if (const Fault* fault = Log(false, handle, size)) {
     last_error_ = fault->error;
-    if (fault->error != 0) return false;
+    if (fault->kind == Fault::Kind::kError) return false;
     *written = size - std::min(size, fault->short_by);
   }
   if (handle == kOut) {

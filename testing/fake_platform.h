@@ -20,11 +20,19 @@ class FakePlatform final : public console::Platform {
   static constexpr console::Handle kIn = 10, kOut = 11, kErr = 12;
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
-  // What one call does instead of its normal work.
+  // What one call does instead of its normal work; a default Fault is none.
   struct Fault {
-    std::uint32_t error = 0;     // Non-zero: the call fails with this error number.
-    std::uint32_t short_by = 0;  // Otherwise a write takes this many bytes fewer
-                                 // and a read delivers nothing (end of input).
+    enum class Kind { kNone, kEndOfInput, kError, kShort };
+    // A read delivers nothing, as at the end of input; a write is not touched.
+    static Fault EndOfInput() { return {Kind::kEndOfInput, 0, 0}; }
+    // The call fails with the error number `error`.
+    static Fault Error(std::uint32_t error) { return {Kind::kError, error, 0}; }
+    // A write takes `fewer` bytes fewer than it was given; a read delivers nothing.
+    static Fault ShortBy(std::uint32_t fewer) { return {Kind::kShort, 0, fewer}; }
+
+    Kind kind = Kind::kNone;
+    std::uint32_t error = 0;
+    std::uint32_t short_by = 0;
   };
 
   struct Exited {
@@ -72,8 +80,6 @@ class FakePlatform final : public console::Platform {
   console::Handle StdHandle(console::StdStream stream) override;
   bool Read(console::Handle handle, char* buffer, std::uint32_t size,
             std::uint32_t* count) override;
-  bool Write(console::Handle handle, const char* data, std::uint32_t size,
-             std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
   bool InputEndIsFinal(console::Handle /*handle*/) override { return input_end_final; }
@@ -84,6 +90,8 @@ class FakePlatform final : public console::Platform {
   [[noreturn]] void Exit(int status) override { throw Exited{status}; }
 
  private:
+  bool WriteByCall(console::Handle handle, const char* data, std::uint32_t size,
+                   std::uint32_t* written) override;
   // Logs the call being made and returns its fault, if any.
   const Fault* Log(bool read, console::Handle handle, std::uint32_t size);
 

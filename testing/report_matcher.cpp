@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/error_report.h"
+#include "console/stack_trace.h"
 
 namespace quorbel::test {
 
@@ -30,6 +30,7 @@ bool Take(std::string_view& text, std::string_view prefix) {
 struct Parsed {
   std::string address;
   std::string problem;
+  std::string file = {};  // The file the failing statement's line names.
 };
 
 Parsed Parse(std::string_view text, Callers callers) {
@@ -70,15 +71,15 @@ Parsed Parse(std::string_view text, Callers callers) {
               "caller line " + std::to_string(i - 1) + " is not \"  $\" and 16 upper-case digits"};
     }
   }
-  return {std::string(address), ""};
+  return {std::string(address), "", std::string(second.substr(of + 4))};
 }
 
 std::string FirstLine(int error, const std::string& address) {
   return "Runtime error " + std::to_string(error) + " at $" + address + "\r\n";
 }
 
-// Whether `err` is a report of the right form whose head, given its address,
-// is `head(address)`.
+// Whether `err` is a report of the right form whose head, given the report
+// parsed, is `head(parsed)`.
 template <typename Head>
 ::testing::AssertionResult IsReportWithHead(std::string_view err, Callers callers, Head head) {
   const std::string text(err);
@@ -87,7 +88,7 @@ template <typename Head>
     return ::testing::AssertionFailure() << "not a run-time error report (" << parsed.problem
                                          << "): " << ::testing::PrintToString(text);
   }
-  const std::string expected = head(parsed.address);
+  const std::string expected = head(parsed);
   if (text.compare(0, expected.size(), expected) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "report begins " << ::testing::PrintToString(text.substr(0, expected.size()))
@@ -98,14 +99,14 @@ template <typename Head>
 
 ::testing::AssertionResult IsReport(std::string_view err, int error, Callers callers) {
   return IsReportWithHead(err, callers,
-                          [&](const std::string& address) { return FirstLine(error, address); });
+                          [&](const Parsed& parsed) { return FirstLine(error, parsed.address); });
 }
 
 ::testing::AssertionResult IsReport(std::string_view err, int error, std::string_view file,
                                     int line, Callers callers) {
-  return IsReportWithHead(err, callers, [&](const std::string& address) {
-    return FirstLine(error, address) + "  $" + address + " line " + std::to_string(line) + " of " +
-           std::string(file) + "\r\n";
+  return IsReportWithHead(err, callers, [&](const Parsed& parsed) {
+    return FirstLine(error, parsed.address) + "  $" + parsed.address + " line " +
+           std::to_string(line) + " of " + std::string(file) + "\r\n";
   });
 }
 
@@ -116,6 +117,17 @@ template <typename Head>
 ::testing::AssertionResult IsQuizReport(std::string_view err, int error, std::string_view file,
                                         int line) {
   return IsReport(err, error, file, line, Callers{1});
+}
+
+::testing::AssertionResult IsQuizReportFrom(std::string_view err, int error,
+                                            std::string_view file) {
+  const ::testing::AssertionResult report = IsQuizReport(err, error);
+  if (!report) return report;
+  const Parsed parsed = Parse(err, Callers{1});
+  if (parsed.file == file) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "report names " << ::testing::PrintToString(parsed.file) << ", expected "
+         << ::testing::PrintToString(file) << ": " << ::testing::PrintToString(std::string(err));
 }
 
 int LineOf(const char* path, std::string_view text) {

@@ -27,6 +27,9 @@ using Callers = std::optional<std::size_t>;
 ::testing::AssertionResult IsQuizReport(std::string_view err, int error, std::string_view file,
                                         int line);
 
+// As IsQuizReport, raised by a statement, on any line, of the source file named `file`.
+::testing::AssertionResult IsQuizReportFrom(std::string_view err, int error, std::string_view file);
+
 // The number of the first line of `path` that contains `text`. A test fails
 // when there is none, or the file cannot be read.
 int LineOf(const char* path, std::string_view text);

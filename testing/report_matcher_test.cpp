@@ -89,6 +89,16 @@ TEST(IsReport, RefusesAnotherErrorFileOrLine) {
   EXPECT_FALSE(IsReport(report, 101, "run.cpp", 50));
 }
 
+TEST(IsQuizReportFrom, TakesAnyLineButOnlyTheFileNamed) {
+  EXPECT_TRUE(IsQuizReportFrom(Report(1), 101, "run.cpp"));
+  EXPECT_FALSE(IsQuizReportFrom(Report(1), 101, "report.h"));
+  EXPECT_FALSE(IsQuizReportFrom(Report(1), 101, "un.cpp"));
+  EXPECT_FALSE(IsQuizReportFrom(Report(1), 101, "run.cp"));
+  EXPECT_FALSE(IsQuizReportFrom(Report(1), 6, "run.cpp"));
+  EXPECT_FALSE(IsQuizReportFrom(Report(2), 101, "run.cpp")) << "a quiz report has one caller";
+  EXPECT_FALSE(IsQuizReportFrom(LfAlone(Report(1)), 101, "run.cpp"));
+}
+
 const char* const kThisFile = QUORBEL_SOURCE_DIR "/testing/report_matcher_test.cpp";
 
 TEST(LineOf, FindsTheFirstLineThatHoldsTheText) {

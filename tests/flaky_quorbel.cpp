@@ -1,6 +1,7 @@
 // The program over system calls that fail at first: `flaky_quorbel EINTR|EAGAIN N`
 // makes its first N reads and first N writes fail with that error, and every
-// write take at most 7 bytes.
+// write take at most 7 bytes; `flaky_quorbel EMPTY N` makes its first N write
+// calls take nothing.
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -12,10 +13,16 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
+  const std::string_view error = argv[1];
+  const int count = std::atoi(argv[2]);
   quorbel::test::FlakyCalls calls;
-  calls.error = std::string_view(argv[1]) == "EAGAIN" ? EAGAIN : EINTR;
-  calls.failing_reads = calls.failing_writes = std::atoi(argv[2]);
-  calls.max_write = 7;
+  if (error == "EMPTY") {
+    calls.empty_writes = count;
+  } else {
+    calls.error = error == "EAGAIN" ? EAGAIN : EINTR;
+    calls.failing_reads = calls.failing_writes = count;
+    calls.max_write = 7;
+  }
   quorbel::console::PosixPlatform platform(calls);
   quorbel::console::Channel io(platform);
   static quorbel::quiz::RunState run;

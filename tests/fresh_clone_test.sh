@@ -2,7 +2,10 @@
 # On a fresh clone of this repository's HEAD, as a newcomer would: make run plays a whole quiz
 # without GoogleTest and make test then names the package; a failed configure heals on the next
 # plain make run; WERROR=1 reaches the compiler after a plain build; make clean leaves no build
-# tree. Builds only the program. Usage: fresh_clone_test.sh
+# tree; make package without its tools names them and says nothing else. Then from a git archive
+# export in a folder with a blank in its path, without git or dpkg-parsechangelog: make package
+# and make windows-package work, quietly, dated from the changelog, touching nothing in $HOME,
+# and make clean leaves the export as it came. Usage: fresh_clone_test.sh [MAKE ARGUMENTS...]
 set -euo pipefail
 exec </dev/null
 unset MAKEFLAGS MFLAGS MAKELEVEL BUILD CMAKE_FLAGS WERROR
@@ -77,4 +80,52 @@ done
 make -s clean
 left=$(git status --porcelain --ignored)
 [ -z "$left" ] || fail "make clean left: $left"
-echo "fresh clone test passed: trees $trees"
+
+# Prints a folder for PATH that holds every program of PATH but the ones named.
+path_without() {
+  local tools dir
+  tools=$(mktemp -d "$work/path.XXXXXX")
+  local IFS=:
+  for dir in $PATH; do
+    [ -d "$dir" ] && ln -s "$dir"/* "$tools"/ 2>/dev/null || true
+  done
+  for tool in "$@"; do
+    rm -f "$tools/$tool"
+  done
+  echo "$tools"
+}
+
+# make package without two of its tools: one line naming their packages, and nothing before it.
+status=0
+PATH=$(path_without dpkg-buildflags lintian) make -s package >"$work/out" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "make package passed without its tools"
+[ "$(grep -v '^make: \*\*\*' "$work/out")" = \
+  "make package needs the Debian packages: dpkg-dev lintian" ] ||
+  fail "make package without its tools said: $(cat "$work/out")"
+
+# A release tree, unpacked from git archive where no git is, built as root with a HOME of its own.
+unpacked="$work/an export/quorbel"
+mkdir -p "$unpacked" "$work/home" "$work/pristine"
+git archive HEAD | tar -x -C "$unpacked"
+git archive HEAD | tar -x -C "$work/pristine"
+changelog_date=$(sed -n '/^ -- .*>  /{s///p;q;}' doc/changelog)
+cd "$unpacked"
+release() {
+  HOME=$work/home PATH=$(path_without git dpkg-parsechangelog) make "$@" >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "make $* from an export"; }
+  # What the checks say when they pass, and what lintian says to root, stays in their logs.
+  ! grep -e 'root privileges' -e 'Fortify' -e 'protection' -e 'Control flow' "$work/log" ||
+    fail "make $* from an export was not quiet"
+}
+release package windows-package "$@"
+# Each is dated from the changelog: the zip's entries to the minute, as zip keeps the date.
+TZ=UTC unzip -Z -T build-windows-package/quorbel-*-windows-x86_64.zip | grep -q \
+  " $(TZ=UTC date -d "$changelog_date" +%Y%m%d.%H%M)[0-9][0-9] quorbel.exe\$" ||
+  fail "the zip is not dated $changelog_date: $(unzip -Z -T build-windows-package/*.zip)"
+TZ=UTC dpkg-deb -c build-package/quorbel_*.deb | grep -q \
+  " $(TZ=UTC date -d "$changelog_date" '+%Y-%m-%d %H:%M') ./usr/games/quorbel\$" ||
+  fail "the package is not dated $changelog_date: $(dpkg-deb -c build-package/quorbel_*.deb)"
+[ -z "$(ls -A "$work/home")" ] || fail "the release targets wrote in HOME: $(ls -A "$work/home")"
+make -s clean
+diff -r "$work/pristine" "$unpacked" || fail "make clean did not leave the export as it came"
+echo "fresh clone test passed: trees $trees; package and windows-package from an export"

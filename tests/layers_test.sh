@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Every include of the program's own code names its own layer or one below it:
 # app -> quiz -> console -> console/platform. Only tests include test support.
+# Of the platform layer, console/ includes only its interface, platform.h.
 # Usage: layers_test.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
 status=0
 
-# check FOLDER PREFIX...: the program files in FOLDER include only from PREFIX/.
+# check FOLDER ALLOWED...: the program files in FOLDER include only what ALLOWED
+# names: a folder (and all beneath it), a folder's own files as FOLDER/*, or a file.
 check() {
   local folder=$1 file include prefix allowed
   shift
@@ -15,7 +17,11 @@ check() {
     while read -r include; do
       allowed=0
       for prefix in "$@"; do
-        [[ $include == "$prefix"/* ]] && allowed=1
+        if [[ $prefix == */\* ]]; then
+          [[ $include == "${prefix%\*}"* && ${include#"${prefix%\*}"} != */* ]] && allowed=1
+        elif [[ $include == "$prefix" || $include == "$prefix"/* ]]; then
+          allowed=1
+        fi
       done
       ((allowed)) || { echo "$file includes \"$include\""; status=1; }
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
@@ -23,7 +29,7 @@ check() {
 }
 
 check console/platform console/platform
-check console console
+check console 'console/*' console/platform/platform.h
 check quiz quiz console
 check app app quiz console
 exit $status

@@ -67,16 +67,19 @@ while IFS='|' read -r input output error statement; do
   fi
   [ "$status" = "$error" ] || { echo "$input, $output: status $status, not $error"; exit 1; }
   line=$(grep -nF "$statement" "$source/quiz/run.cpp" | cut -d: -f1)
+  [ -n "$line" ] || { echo "run.cpp has no statement $statement"; exit 1; }
   check_report "$root/report" "$error" "$line"
 done <<EOF
 /dev/null|closed|101|io.WriteLine("Quorbel");
-$root|/dev/null|1|run.ATTEMPT1[n] = io.ReadLine();
+$root|/dev/null|1|io.ReadLine(run.ATTEMPT1[n]);
 EOF
 
 # Not checked: fortify, as none of the program's libc calls has a buffer size
 # the compiler can see, and control-flow protection, which its code has but
 # Debian 12's C start files do not mark, so the linked program shows none.
-hardening-check --nocfprotection --nofortify "$program"
+# Its findings are shown only when a check fails: those it skips read like failures.
+hardening=$(hardening-check --nocfprotection --nofortify "$program" 2>&1) ||
+  { echo "$hardening"; exit 1; }
 
 man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null
 echo "package test passed: $deb"

@@ -8,6 +8,8 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# One wine prefix for both clones: it is set up once, and not in either.
+export WINEPREFIX=$work/wine
 
 # Fails when the output of the command names the current folder.
 no_trace() {

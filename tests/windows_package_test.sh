@@ -36,4 +36,5 @@ record "$dir/windows" wine "$dir/unzipped/quorbel.exe"
 [ "$(cat "$dir/linux/status")" = 0 ] && [ -s "$dir/linux/out" ] ||
   { echo "the Linux build did not complete the quiz"; exit 1; }
 diff -r "$dir/linux" "$dir/windows" || { echo "the zip's program differs under wine"; exit 1; }
+wineserver -w  # Nothing of wine runs on, to write in its prefix, once this is done.
 echo "windows package test passed: $zip"

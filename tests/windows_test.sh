@@ -25,3 +25,4 @@ chmod +x "$wrapper"
 shown=Program.PipedAnswers*:Program.EndedInput*:Program.OutputThatCannotBeWritten*
 shown+=:Program.ReadsNoFurther*:Program.NonBlockingInput*:Program.OutputCutOff*
 QUORBEL_PROGRAM=$wrapper "$e2e_test" --gtest_filter="$shown"
+wineserver -w  # Nothing of wine runs on, to write in its prefix, once this is done.

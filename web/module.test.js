@@ -266,7 +266,7 @@ test("a read of nothing ends the input for good, but on a console", () => {
   }
 });
 
-test("every read may unwind through Asyncify and rewind, in the data area it exports", () => {
+test("every read may unwind through Asyncify and rewind, in the data area it exports", (t) => {
   const input = ["B\nC\n", "D", "\n", "A\r", "\n", rightAnswers.slice(2)];
   const synchronous = run({ input });
   const unwound = run({ input, unwind: true });
@@ -274,7 +274,7 @@ test("every read may unwind through Asyncify and rewind, in the data area it exp
   assert.equal(unwound.status, 0);
   assert.ok(unwound.unwindBytes > 0);
   assert.ok(unwound.unwindBytes <= 1024, `${unwound.unwindBytes} bytes`);
-  process.stdout.write(`# one unwind from fd_read takes ${unwound.unwindBytes} bytes\n`);
+  t.diagnostic(`one unwind from fd_read takes ${unwound.unwindBytes} bytes`);
   // A report after rewinding still names the quiz's statement.
   const failed = run({ input: ["B\n"], unwind: true, writeErrors: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ERRNO.IO] });
   assert.equal(failed.status, 101);

@@ -6,7 +6,7 @@
 
 namespace quorbel::console {
 
-std::uint32_t ErrnoErrorNumber(int error, bool reading) {
+std::uint32_t ErrnoErrorNumber(int error) {
   switch (error) {
     case EBADF:
       return kErrorInvalidHandle;
@@ -20,7 +20,7 @@ std::uint32_t ErrnoErrorNumber(int error, bool reading) {
     case EPERM:
       return kErrorAccessDenied;
     case EIO:
-      return reading ? kErrorReadFault : kErrorWriteFault;
+      return kErrorReadFault;
     case EISDIR:
       return kErrorInvalidFunction;
     case EINVAL:

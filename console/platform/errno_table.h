@@ -5,9 +5,9 @@
 
 namespace quorbel::console {
 
-// The Windows error number for `error`, an errno value, after a read or a write:
-// one table for every C library with POSIX's errno names, WASI's included.
-std::uint32_t ErrnoErrorNumber(int error, bool reading);
+// The Windows error number for `error`, an errno value after a read: one table
+// for every C library with POSIX's errno names, WASI's included.
+std::uint32_t ErrnoErrorNumber(int error);
 
 }  // namespace quorbel::console
 

@@ -1,8 +1,10 @@
 #ifndef QUORBEL_CONSOLE_PLATFORM_PLATFORM_H_
 #define QUORBEL_CONSOLE_PLATFORM_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace quorbel::console {
 
@@ -49,10 +51,17 @@ class Platform {
   virtual bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) = 0;
 
   // Writes `size` bytes; `*written` is how many were taken. False on failure.
-  virtual bool Write(Handle handle, const char* data, std::uint32_t size,
-                     std::uint32_t* written) = 0;
+  // Inline, so that over a system write the call is made from the caller's frame.
+  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
+    if (system_write_ == nullptr || size == 0) return WriteByCall(handle, data, size, written);
+    const SystemResult n = system_write_(static_cast<int>(handle), data, size);
+    if (n != static_cast<SystemResult>(size)) return WriteOn(handle, data, size, n, written);
+    *written = size;
+    return true;
+  }
 
-  // The error number of the latest failed Read or Write.
+  // The error number of the latest failed Read. The channel asks nothing else:
+  // every failed write is 101, whatever its error.
   virtual std::uint32_t LastError() = 0;
 
   // Whether `handle` is a console (a terminal).
@@ -73,6 +82,30 @@ class Platform {
 
   // Ends the process with `status`.
   [[noreturn]] virtual void Exit(int status) = 0;
+
+ protected:
+  // A POSIX-style write(2) on a file descriptor: the bytes taken, or -1 with errno set.
+  using SystemResult = std::make_signed_t<std::size_t>;
+  using SystemWrite = SystemResult (*)(int fd, const void* data, std::size_t size);
+
+  Platform() = default;
+  // For a platform whose handles are file descriptors written by `system_write`
+  // (the C library's write): Write calls it itself, and WriteOn for the rest.
+  explicit Platform(SystemWrite system_write) : system_write_(system_write) {}
+
+ private:
+  // Write's work on a platform without a system write, and for a write of nothing.
+  virtual bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
+                           std::uint32_t* written) = 0;
+  // Continues a write whose first system call returned `n`, not all `size`
+  // bytes: -1 with errno set, or a short count. Only a system write calls it.
+  virtual bool WriteOn(Handle /*handle*/, const char* /*data*/, std::uint32_t /*size*/,
+                       SystemResult /*n*/, std::uint32_t* written) {
+    *written = 0;
+    return false;
+  }
+
+  const SystemWrite system_write_ = nullptr;
 };
 
 // The platform of the system the program was built for.

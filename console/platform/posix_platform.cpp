@@ -33,14 +33,10 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-PosixPlatform::PosixPlatform(SystemCalls& calls) : calls_(calls) {
+PosixPlatform::PosixPlatform(SystemCalls& calls)
+    : Platform(&calls == &RealSystemCalls() ? &::write : nullptr), calls_(calls) {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-}
-
-PosixPlatform* PosixPlatform::OverRealCalls(Platform& platform) {
-  auto* const posix = dynamic_cast<PosixPlatform*>(&platform);
-  return posix != nullptr && &posix->calls_ == &RealSystemCalls() ? posix : nullptr;
 }
 
 Handle PosixPlatform::StdHandle(StdStream stream) {
@@ -72,15 +68,20 @@ bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::u
   }
 }
 
-bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,
-                          std::uint32_t* written) {
-  const int fd = static_cast<int>(handle);
-  return Wrote(fd, data, size, size == 0 ? 0 : calls_.Write(fd, data, size), written);
+bool PosixPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t size,
+                                std::uint32_t* written) {
+  const ssize_t n = size == 0 ? 0 : calls_.Write(static_cast<int>(handle), data, size);
+  if (n == static_cast<ssize_t>(size)) {
+    *written = size;
+    return true;
+  }
+  return WriteOn(handle, data, size, n, written);
 }
 
 // Out of the way, as Recover is: short and failed writes are rare.
-[[gnu::cold]] bool PosixPlatform::WriteOn(int fd, const char* data, std::uint32_t size, ssize_t n,
-                                          std::uint32_t* written) {
+[[gnu::cold]] bool PosixPlatform::WriteOn(Handle handle, const char* data, std::uint32_t size,
+                                          SystemResult n, std::uint32_t* written) {
+  const int fd = static_cast<int>(handle);
   *written = 0;
   for (;;) {
     if (n > 0) {
@@ -98,14 +99,14 @@ bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,
 // Out of the way: the loops above stay short without it.
 [[gnu::cold]] bool PosixPlatform::Recover(int fd, int error, short events) {
   if (error == EINTR) return true;
-  if (!WouldBlock(error)) return Fail(error, events == POLLIN);
+  if (!WouldBlock(error)) return Fail(error);
   return Wait(fd, events);
 }
 
 bool PosixPlatform::Wait(int fd, short events) {
   pollfd ready{fd, events, 0};
   while (calls_.Poll(&ready, 1, -1) < 0) {
-    if (errno != EINTR) return Fail(errno, events == POLLIN);
+    if (errno != EINTR) return Fail(errno);
   }
   return true;
 }
@@ -123,8 +124,8 @@ bool PosixPlatform::PollsHangUp(int fd) {
 // isatty fails on it with EIO, and in the moment before, it polls POLLHUP.
 bool PosixPlatform::HungUp(int fd) { return ::isatty(fd) == 1 ? PollsHangUp(fd) : errno == EIO; }
 
-bool PosixPlatform::Fail(int error, bool reading) {
-  last_error_ = ErrorNumber(error, reading);
+bool PosixPlatform::Fail(int error) {
+  last_error_ = ErrorNumber(error);
   return false;
 }
 
@@ -143,8 +144,6 @@ bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& 
 
 void PosixPlatform::Exit(int status) { ::_exit(status); }
 
-std::uint32_t PosixPlatform::ErrorNumber(int error, bool reading) {
-  return ErrnoErrorNumber(error, reading);
-}
+std::uint32_t PosixPlatform::ErrorNumber(int error) { return ErrnoErrorNumber(error); }
 
 }  // namespace quorbel::console

@@ -32,12 +32,12 @@ SystemCalls& RealSystemCalls();
 class PosixPlatform final : public Platform {
  public:
   // Ignores SIGPIPE and SIGXFSZ, so that a write to a pipe without a reader,
-  // or past the file-size limit, fails instead of killing the process.
+  // or past the file-size limit, fails instead of killing the process. Over the
+  // real calls, its writes call the C library's write from the writer's frame.
   explicit PosixPlatform(SystemCalls& calls = RealSystemCalls());
 
   Handle StdHandle(StdStream stream) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
   // Not a terminal, or a terminal that has hung up.
@@ -48,29 +48,14 @@ class PosixPlatform final : public Platform {
   bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) override;
   [[noreturn]] void Exit(int status) override;
 
-  // The Windows error number for `error`, an errno value, after a read or a write.
-  static std::uint32_t ErrorNumber(int error, bool reading);
-
-  // `platform` when it is a PosixPlatform over the POSIX calls themselves; else null.
-  static PosixPlatform* OverRealCalls(Platform& platform);
-
-  // Write, for a caller that has this platform from OverRealCalls: inline, so
-  // that the system call is made from the caller's own frame.
-  bool WriteInline(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
-    const int fd = static_cast<int>(handle);
-    return Wrote(fd, data, size, size == 0 ? 0 : ::write(fd, data, size), written);
-  }
+  // The Windows error number for `error`, an errno value after a read.
+  static std::uint32_t ErrorNumber(int error);
 
  private:
-  // A write's first call returned `n`: done when that is all `size` bytes, as
-  // it nearly always is, else WriteOn continues it.
-  bool Wrote(int fd, const char* data, std::uint32_t size, ssize_t n, std::uint32_t* written) {
-    if (n != static_cast<ssize_t>(size)) return WriteOn(fd, data, size, n, written);
-    *written = size;
-    return true;
-  }
-  // Continues a write whose first call returned `n`, not all `size` bytes.
-  bool WriteOn(int fd, const char* data, std::uint32_t size, ssize_t n, std::uint32_t* written);
+  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
+                   std::uint32_t* written) override;
+  bool WriteOn(Handle handle, const char* data, std::uint32_t size, SystemResult n,
+               std::uint32_t* written) override;
   // After a call on `fd` failed with `error`: true to try again, at once when it
   // was interrupted, or once `fd` is ready for `events` when it would have
   // blocked; false, with last_error_ set, otherwise.
@@ -81,7 +66,7 @@ class PosixPlatform final : public Platform {
   bool PollsHangUp(int fd);
   // Whether `fd` is a terminal that has hung up.
   bool HungUp(int fd);
-  bool Fail(int error, bool reading);
+  bool Fail(int error);
 
   SystemCalls& calls_;
   std::uint32_t last_error_ = 0;

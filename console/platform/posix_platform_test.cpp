@@ -9,10 +9,11 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "testing/descriptor.h"
-#include "testing/fake_platform.h"
 #include "testing/flaky_calls.h"
 
 namespace quorbel::console {
@@ -43,6 +44,52 @@ TEST(PosixPlatform, RetriesInterruptedAndWouldBlockReadsUntilTheyDeliver) {
   }
 }
 
+// A call that would block waits in poll; a poll interrupted by a signal is
+// made again, and a poll that fails otherwise fails the call.
+TEST(PosixPlatform, RetriesAnInterruptedWaitUntilTheDescriptorIsReady) {
+  for (const bool reading : {true, false}) {
+    Pipe pipe = Pipe::Open();
+    ASSERT_TRUE(pipe.read.valid());
+    ASSERT_EQ(::write(pipe.write.get(), "A\n", 2), 2);
+    FlakyCalls calls;
+    calls.error = EAGAIN;
+    calls.failing_reads = calls.failing_writes = 1;
+    calls.failing_polls = 2;
+    PosixPlatform posix(calls);
+    Platform& platform = posix;
+    if (reading) {
+      EXPECT_EQ(ReadOnce(posix, pipe.read.get()), "A\n");
+      EXPECT_EQ(calls.reads, 2);
+    } else {
+      std::uint32_t written = 0;
+      EXPECT_TRUE(platform.Write(pipe.write.get(), "bc", 2, &written));
+      EXPECT_EQ(written, 2u);
+      EXPECT_EQ(calls.writes, 2);
+    }
+    EXPECT_EQ(calls.polls, 3) << reading;
+  }
+}
+
+TEST(PosixPlatform, WaitWhosePollFailsFailsTheCall) {
+  Pipe pipe = Pipe::Open();
+  ASSERT_TRUE(pipe.read.valid());
+  ASSERT_EQ(::write(pipe.write.get(), "A\n", 2), 2);
+  FlakyCalls calls;
+  calls.error = EAGAIN;
+  calls.poll_error = ENOMEM;
+  calls.failing_reads = calls.failing_writes = 1;
+  calls.failing_polls = 2;
+  PosixPlatform posix(calls);
+  Platform& platform = posix;
+  char buffer[4];
+  std::uint32_t count = 0;
+  EXPECT_FALSE(platform.Read(pipe.read.get(), buffer, sizeof buffer, &count));
+  EXPECT_EQ(platform.LastError(), kErrorNotEnoughMemory);
+  EXPECT_FALSE(platform.Write(pipe.write.get(), "bc", 2, &count));
+  EXPECT_EQ(platform.LastError(), kErrorNotEnoughMemory);
+  EXPECT_EQ(calls.polls, 2) << "no poll again after a failure that is no interruption";
+}
+
 TEST(PosixPlatform, RetriesWritesAndContinuesShortOnes) {
   for (const int error : {EINTR, EAGAIN}) {
     Pipe pipe = Pipe::Open();
@@ -58,6 +105,25 @@ TEST(PosixPlatform, RetriesWritesAndContinuesShortOnes) {
     EXPECT_EQ(calls.writes, 2 + 3);
     pipe.write.Reset();
     EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "abcdefgh");
+  }
+}
+
+// A write call that takes nothing, as a full device may, makes the write short
+// at once: no second call, which could wait or spin for ever.
+TEST(PosixPlatform, WriteCallThatTakesNothingIsAShortWriteOfOneCall) {
+  for (const std::uint32_t size : {1u, 8u}) {
+    Pipe pipe = Pipe::Open();
+    ASSERT_TRUE(pipe.read.valid());
+    FlakyCalls calls;
+    calls.empty_writes = 1;
+    PosixPlatform posix(calls);
+    Platform& platform = posix;
+    std::uint32_t written = 7;
+    EXPECT_TRUE(platform.Write(pipe.write.get(), "abcdefgh", size, &written));
+    EXPECT_EQ(written, 0u) << size;
+    EXPECT_EQ(calls.writes, 1) << size;
+    pipe.write.Reset();
+    EXPECT_EQ(ReadOnce(posix, pipe.read.get()), "") << size;
   }
 }
 
@@ -84,23 +150,31 @@ TEST(PosixPlatform, EndOfInputIsAReadOfNothing) {
   EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "");
 }
 
-// A pseudo-terminal, whose other side the test can close: it then hangs up.
+// A pseudo-terminal, whose other side the test can type at, or close: it then
+// hangs up.
 class Terminal {
  public:
-  Terminal() { EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
-  ~Terminal() {
-    HangUp();
-    ::close(slave_);
+  Terminal() {
+    int master = -1;
+    int slave = -1;
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    master_.Reset(master);
+    slave_.Reset(slave);
   }
-  int slave() const { return slave_; }
-  void HangUp() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
+  int slave() const { return slave_.get(); }
+  void Type(std::string_view keys) {
+    ASSERT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  void HangUp() { master_.Reset(); }
+  // Whether input is ready to be read within a second.
+  bool InputReady() const {
+    pollfd readable{slave(), POLLIN, 0};
+    return ::poll(&readable, 1, 1000) == 1 && (readable.revents & POLLIN) != 0;
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  test::Descriptor master_;  // Declared first, so that it closes last, after the slave.
+  test::Descriptor slave_;
 };
 
 TEST(PosixPlatform, EndOfInputIsFinalButOnALiveTerminal) {
@@ -112,9 +186,22 @@ TEST(PosixPlatform, EndOfInputIsFinalButOnALiveTerminal) {
   Pipe pipe = Pipe::Open();
   pipe.write.Reset();
   EXPECT_TRUE(platform.InputEndIsFinal(pipe.read.get()));
-  const int null = ::open("/dev/null", O_RDONLY);
-  EXPECT_TRUE(platform.InputEndIsFinal(null));
-  ::close(null);
+  const test::Descriptor null = test::Descriptor::Open("/dev/null", O_RDONLY);
+  EXPECT_TRUE(platform.InputEndIsFinal(null.get()));
+}
+
+// Ctrl+D ends one read; what is typed after it is input still to come, which
+// the terminal reports as ready to read, and no hang-up.
+TEST(PosixPlatform, CtrlDWithInputTypedAfterItIsNoHangUp) {
+  PosixPlatform platform;
+  Terminal terminal;
+  terminal.Type(
+      "\x04"
+      "A\n");
+  EXPECT_EQ(ReadOnce(platform, terminal.slave()), "");
+  ASSERT_TRUE(terminal.InputReady());
+  EXPECT_FALSE(platform.InputEndIsFinal(terminal.slave()));
+  EXPECT_EQ(ReadOnce(platform, terminal.slave()), "A\n");
 }
 
 TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
@@ -138,71 +225,50 @@ TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
   EXPECT_EQ(platform.LastError(), 30u) << "EIO on a terminal still there is an I/O error";
 }
 
-TEST(PosixPlatform, WriteToAPipeWithoutReaderFailsAsBrokenPipe) {
-  for (const bool inline_write : {false, true}) {
+TEST(PosixPlatform, WriteToAPipeWithoutReaderFails) {
+  for (const bool real_calls : {false, true}) {
     Pipe pipe = Pipe::Open();
     ASSERT_TRUE(pipe.read.valid());
     pipe.read.Reset();
-    PosixPlatform platform;
+    FlakyCalls calls;
+    PosixPlatform flaky(calls);
+    PosixPlatform real;
     std::uint32_t written = 0;
-    EXPECT_FALSE(inline_write ? platform.WriteInline(pipe.write.get(), "x", 1, &written)
-                              : platform.Write(pipe.write.get(), "x", 1, &written));
-    EXPECT_EQ(platform.LastError(), kErrorBrokenPipe) << inline_write;
+    EXPECT_FALSE((real_calls ? real : flaky).Write(pipe.write.get(), "x", 1, &written));
+    EXPECT_EQ(calls.writes, real_calls ? 0 : 1);
   }
 }
 
-TEST(PosixPlatform, OnlyOneOverTheRealCallsWritesInline) {
+TEST(PosixPlatform, OverTheRealCallsWritesNothingAndLinesWhole) {
   PosixPlatform real;
-  FlakyCalls calls;
-  PosixPlatform flaky(calls);
-  test::FakePlatform fake;
-  EXPECT_EQ(PosixPlatform::OverRealCalls(real), &real);
-  EXPECT_EQ(PosixPlatform::OverRealCalls(flaky), nullptr);
-  EXPECT_EQ(PosixPlatform::OverRealCalls(fake), nullptr);
-
   Pipe pipe = Pipe::Open();
   ASSERT_TRUE(pipe.read.valid());
   std::uint32_t written = 7;
-  EXPECT_TRUE(real.WriteInline(pipe.write.get(), "", 0, &written));
+  EXPECT_TRUE(real.Write(pipe.write.get(), "", 0, &written));
   EXPECT_EQ(written, 0u);
-  EXPECT_TRUE(real.WriteInline(pipe.write.get(), "abc\r\n", 5, &written));
+  EXPECT_TRUE(real.Write(pipe.write.get(), "abc\r\n", 5, &written));
   EXPECT_EQ(written, 5u);
   pipe.write.Reset();
   EXPECT_EQ(ReadOnce(real, pipe.read.get()), "abc\r\n");
 }
 
-TEST(PosixPlatform, FailuresCarryWindowsErrorNumbers) {
-  struct Case {
-    int error;
-    std::uint32_t on_read;
-    std::uint32_t on_write;
-  };
-  const Case cases[] = {{EBADF, kErrorInvalidHandle, kErrorInvalidHandle},
-                        {EPIPE, kErrorBrokenPipe, kErrorBrokenPipe},
-                        {ENOSPC, kErrorDiskFull, kErrorDiskFull},
-                        {EDQUOT, kErrorDiskFull, kErrorDiskFull},
-                        {EFBIG, kErrorDiskFull, kErrorDiskFull},
-                        {EACCES, kErrorAccessDenied, kErrorAccessDenied},
-                        {EPERM, kErrorAccessDenied, kErrorAccessDenied},
-                        {EIO, kErrorReadFault, kErrorWriteFault},
-                        {EISDIR, kErrorInvalidFunction, kErrorInvalidFunction},
-                        {EINVAL, kErrorInvalidParameter, kErrorInvalidParameter},
-                        {ENXIO, kErrorNotReady, kErrorNotReady},
-                        {ENODEV, kErrorNotReady, kErrorNotReady},
-                        {ENOMEM, kErrorNotEnoughMemory, kErrorNotEnoughMemory},
-                        {EFAULT, kErrorGenFailure, kErrorGenFailure},
-                        {ETIMEDOUT, kErrorGenFailure, kErrorGenFailure}};
-  for (const Case& c : cases) {
+TEST(PosixPlatform, FailedReadsCarryWindowsErrorNumbers) {
+  const std::pair<int, std::uint32_t> cases[] = {
+      {EBADF, kErrorInvalidHandle},     {EPIPE, kErrorBrokenPipe},  {ENOSPC, kErrorDiskFull},
+      {EDQUOT, kErrorDiskFull},         {EFBIG, kErrorDiskFull},    {EACCES, kErrorAccessDenied},
+      {EPERM, kErrorAccessDenied},      {EIO, kErrorReadFault},     {EISDIR, kErrorInvalidFunction},
+      {EINVAL, kErrorInvalidParameter}, {ENXIO, kErrorNotReady},    {ENODEV, kErrorNotReady},
+      {ENOMEM, kErrorNotEnoughMemory},  {EFAULT, kErrorGenFailure}, {ETIMEDOUT, kErrorGenFailure}};
+  for (const auto& [error, number] : cases) {
     FlakyCalls calls;
-    calls.error = c.error;
+    calls.error = error;
     calls.failing_reads = calls.failing_writes = 1;
     PosixPlatform platform(calls);
     char buffer[4];
     std::uint32_t count = 0;
     EXPECT_FALSE(platform.Read(0, buffer, sizeof buffer, &count));
-    EXPECT_EQ(platform.LastError(), c.on_read) << std::strerror(c.error);
-    EXPECT_FALSE(platform.Write(1, "x", 1, &count));
-    EXPECT_EQ(platform.LastError(), c.on_write) << std::strerror(c.error);
+    EXPECT_EQ(platform.LastError(), number) << std::strerror(error);
+    EXPECT_FALSE(platform.Write(1, "x", 1, &count)) << std::strerror(error);
   }
 }
 

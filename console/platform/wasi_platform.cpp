@@ -40,8 +40,8 @@ bool WasiPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::ui
   }
 }
 
-bool WasiPlatform::Write(Handle handle, const char* data, std::uint32_t size,
-                         std::uint32_t* written) {
+bool WasiPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t size,
+                               std::uint32_t* written) {
   const auto fd = static_cast<__wasi_fd_t>(handle);
   *written = 0;
   while (*written < size) {
@@ -60,9 +60,8 @@ bool WasiPlatform::Write(Handle handle, const char* data, std::uint32_t size,
 }
 
 bool WasiPlatform::Recover(int fd, std::uint16_t error, std::uint8_t event) {
-  const bool reading = event == __WASI_EVENTTYPE_FD_READ;
   if (error == __WASI_ERRNO_INTR) return true;
-  if (error != __WASI_ERRNO_AGAIN) return Fail(error, reading);
+  if (error != __WASI_ERRNO_AGAIN) return Fail(error);
   __wasi_subscription_t ready{};
   ready.u.tag = event;
   ready.u.u.fd_read.file_descriptor = fd;  // fd_write's has the same place.
@@ -71,7 +70,7 @@ bool WasiPlatform::Recover(int fd, std::uint16_t error, std::uint8_t event) {
     __wasi_size_t events = 0;
     const __wasi_errno_t failure = __wasi_poll_oneoff(&ready, &happened, 1, &events);
     if (failure == __WASI_ERRNO_SUCCESS) return true;
-    if (failure != __WASI_ERRNO_INTR) return Fail(failure, reading);
+    if (failure != __WASI_ERRNO_INTR) return Fail(failure);
   }
 }
 
@@ -86,25 +85,20 @@ void WasiPlatform::Exit(int status) { __wasi_proc_exit(static_cast<__wasi_exitco
 
 // A descriptor without the right to a call fails it with NOTCAPABLE, which POSIX
 // lacks: a directory read so fails under node. Windows calls that an invalid function.
-bool WasiPlatform::Fail(int error, bool reading) {
-  last_error_ = error == __WASI_ERRNO_NOTCAPABLE ? kErrorInvalidFunction
-                                                 : ErrnoErrorNumber(error, reading);
+bool WasiPlatform::Fail(int error) {
+  last_error_ = error == __WASI_ERRNO_NOTCAPABLE ? kErrorInvalidFunction : ErrnoErrorNumber(error);
   return false;
 }
 
 }  // namespace quorbel::console
 
 // The area a host may keep Asyncify's unwind data in: one unwind from fd_read or
-// poll_oneoff needs well under a KiB of it.
+// poll_oneoff takes about 240 bytes of it (web/module.test.js measures it).
 namespace {
 constexpr std::size_t kAsyncifyDataSize = 64 * 1024;
 alignas(16) std::uint8_t asyncify_data[kAsyncifyDataSize];
 }  // namespace
 
-void* quorbel_asyncify_data() {
-  return asyncify_data;
-}
+void* quorbel_asyncify_data() { return asyncify_data; }
 
-std::size_t quorbel_asyncify_data_size() {
-  return kAsyncifyDataSize;
-}
+std::size_t quorbel_asyncify_data_size() { return kAsyncifyDataSize; }

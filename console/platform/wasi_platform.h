@@ -15,13 +15,15 @@
 // - A read of 0 bytes ends the input: for good, unless the descriptor is a console,
 //   where it is one Ctrl+D and the next read asks again.
 // - A read or write failing with AGAIN waits on poll_oneoff (an fd_read or
-//   fd_write subscription) and tries again; INTR tries again at once. A read or write may block in fd_read or
-//   poll_oneoff, the two imports the module is asyncified for.
+//   fd_write subscription) and tries again; INTR tries again at once. A read may
+//   block in fd_read or poll_oneoff, the two imports the module is asyncified for.
 // - Any other errno of fd_read becomes the Windows error number of POSIX's table
 //   (console/platform/errno_table.cpp), and NOTCAPABLE, which POSIX lacks, error 1
 //   as EISDIR does; any errno of fd_write, or a write that takes nothing, is a failed
 //   write (101).
 // - proc_exit ends the module with the status.
+// - The memory is its maximum, 128 MiB, from the start and never grows; an answer
+//   line that does not fit in it stops the quiz with 203.
 // - Exports quorbel_asyncify_data() -> i32, the address of a 16-byte aligned static
 //   area for Asyncify's unwind data, and quorbel_asyncify_data_size() -> i32, its
 //   size (64 KiB), beside Asyncify's own asyncify_* functions.
@@ -38,8 +40,6 @@ class WasiPlatform final : public Platform {
  public:
   Handle StdHandle(StdStream stream) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  // Continues short writes until all `size` bytes are taken or one takes none.
-  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
   // Not a console.
@@ -54,11 +54,14 @@ class WasiPlatform final : public Platform {
   [[noreturn]] void Exit(int status) override;
 
  private:
+  // Continues short writes until all `size` bytes are taken or one takes none.
+  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
+                   std::uint32_t* written) override;
   // After a call on `fd` failed with `error`: true to try again, at once when it
   // was interrupted, or once poll_oneoff finds `fd` ready for `event` when it
   // would have blocked; false, with last_error_ set, otherwise.
   bool Recover(int fd, std::uint16_t error, std::uint8_t event);
-  bool Fail(int error, bool reading);
+  bool Fail(int error);
 
   std::uint32_t last_error_ = 0;
 };

@@ -13,7 +13,6 @@ class WindowsPlatform final : public Platform {
  public:
   Handle StdHandle(StdStream stream) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
   // Not a console: a console's end of input is a Ctrl+Z typed at it.
@@ -26,6 +25,9 @@ class WindowsPlatform final : public Platform {
   [[noreturn]] void Exit(int status) override;
 
  private:
+  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
+                   std::uint32_t* written) override;
+
   std::uint32_t last_error_ = 0;
 };
 

@@ -1,0 +1,42 @@
+#include "console/out_stream.h"
+
+#include <algorithm>
+
+namespace quorbel::console {
+namespace {
+
+// Console code pages whose writes may count characters instead of bytes.
+bool CountsCharacters(std::uint32_t code_page) {
+  switch (code_page) {
+    case 1200:
+    case 1201:
+    case 12000:
+    case 12001:
+    case 65000:
+    case kCodePageUtf8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// Out of the way: the quiz's lines fit, and writing one stays short without this.
+[[gnu::cold]] bool OutStream::AppendInParts(std::string_view bytes) {
+  for (;;) {
+    const std::size_t n = std::min(bytes.size(), kSize - used_);
+    std::memcpy(bytes_ + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+    if (bytes.empty()) return true;
+    if (!WriteOut()) return false;
+  }
+}
+
+// Out of the way: writes nearly always take every byte.
+[[gnu::cold]] bool OutStream::WroteShort(bool ok) {
+  return ok && platform_.IsConsole(handle_) && CountsCharacters(platform_.ConsoleOutputCodePage());
+}
+
+}  // namespace quorbel::console
