@@ -275,7 +275,10 @@ test-web: build web
 # The page: make web also leaves $(WEB_SITE), a folder of static files for any web server,
 # with the module, the page's scripts and the terminal from web/node_modules (npm ci).
 WEB_SITE = $(WEB_BUILD)/site
-WEB_ZIP = $(WEB_BUILD)/quorbel-$(VERSION)-web.zip
+# The version of project() in CMakeLists.txt.
+WEB_VERSION = $(shell awk '/^project/ {for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1)}' \
+  CMakeLists.txt)
+WEB_ZIP = $(WEB_BUILD)/quorbel-$(WEB_VERSION)-web.zip
 WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-addresses.js
 WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
@@ -317,6 +320,7 @@ serve: web
 WEB_STAGE = $(WEB_BUILD)/zip
 web-package: web
 	$(call check-tools,zip:zip unzip:unzip)
+	$(need_date)
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
 	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
