@@ -18,14 +18,18 @@ const again = document.getElementById('again');
 // The terminal sizes and colours itself with <style> elements, which the page's policy does
 // not apply; their text is applied instead as style sheets of the document's own.
 function adoptStyles(root) {
-  const sheets = new Map();
+  const sheets = new Map(); // Each <style> element's sheet and the text it was given.
   new MutationObserver(() => {
     for (const element of root.querySelectorAll('style')) {
       if (!sheets.has(element)) {
-        sheets.set(element, new CSSStyleSheet());
-        document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheets.get(element)];
+        sheets.set(element, { sheet: new CSSStyleSheet(), text: null });
+        document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheets.get(element).sheet];
       }
-      sheets.get(element).replaceSync(element.textContent);
+      const adopted = sheets.get(element);
+      if (adopted.text !== element.textContent) {
+        adopted.text = element.textContent;
+        adopted.sheet.replaceSync(adopted.text);
+      }
     }
   }).observe(root, { subtree: true, childList: true, characterData: true });
 }
