@@ -76,14 +76,18 @@ help:
 	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
 	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
 	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
+	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs npm'
+	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
+	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
+	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
 	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
 	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
 	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy'
+	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy nodejs npm'
 	@printf '  %-17s%-31s%s\n' clean 'remove every build tree' 'nothing'
-	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR.'
+	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 
 # Each fuzz target for FUZZ_SECONDS, from the committed corpus; a crash fails.
 FUZZ_SECONDS ?= 60
@@ -129,15 +133,17 @@ test-windows: build
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 
-# The channel's speed over the fake, then the program against its floor.
+# The channel's speed over the fake, then the program against its floor, and the
+# node host of the WebAssembly build against the program.
 BENCH_BUILD ?= build-bench
 
 .PHONY: bench
-bench:
+bench: web
 	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
-	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling
+	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling \
+	  --web $(WEB_BUILD)/quorbel
 
 # make package: the Debian package, optimised and hardened with dpkg-buildflags' flags
 # in its own tree, the same bytes from any folder; checked installed, and by lintian.
@@ -244,3 +250,94 @@ lint:
 	run-clang-tidy -p $(LINT_BUILD) -quiet -j $(JOBS) \
 	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
+
+# make web: the module and its node host. build-web/quorbel.wasm, a WASI command for
+# both hosts, from clang-14 for wasm32-wasi, and build-web/quorbel, which runs it
+# under node with this process's standard streams.
+WEB_BUILD ?= build-web
+WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
+BUILD_TREES += $(WEB_BUILD)
+
+.PHONY: web test-web
+web:
+	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
+	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
+	$(web_site)
+
+# The module under a host of the test's own, then the end-to-end tests against
+# build-web/quorbel, and against the native build they compare it with.
+test-web: build web
+	$(call need_tests,$(BUILD))
+	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/module.test.js
+	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
+	$(web_page_tests)
+
+# The page: make web also leaves $(WEB_SITE), a folder of static files for any web server,
+# with the module, the page's scripts and the terminal from web/node_modules (npm ci).
+WEB_SITE = $(WEB_BUILD)/site
+# The version of project() in CMakeLists.txt.
+WEB_VERSION = $(shell awk '/^project/ {for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1)}' \
+  CMakeLists.txt)
+WEB_ZIP = $(WEB_BUILD)/quorbel-$(WEB_VERSION)-web.zip
+WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-addresses.js
+WEB_NPM = web/node_modules/.package-lock.json
+XTERM = web/node_modules/@xterm
+PORT ?= 8000
+
+.PHONY: serve web-package lint-web bench-web
+web: $(WEB_NPM)
+$(WEB_NPM): web/package.json web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+
+# The last step of make web. The terminal's ES modules are named .js, a name every server
+# sends as JavaScript, and lose their source-map comments, which name files the site lacks.
+define web_site
+rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)/xterm
+cp $(WEB_PAGE:%=web/%) $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
+cp LICENSE $(WEB_SITE)/LICENSE.txt
+sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.js
+sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
+  >$(WEB_SITE)/xterm/addon-fit.js
+cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
+cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
+cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
+endef
+
+# The last step of make test-web: the line discipline and the page's WASI shim under node,
+# then the site in headless Chromium (CHROMIUM, else chromium on the PATH, else
+# /usr/bin/chromium) against the native program.
+define web_page_tests
+QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js
+QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
+  node --test web/page.test.js
+endef
+
+serve: web
+	node web/server.js $(WEB_SITE) $(PORT)
+
+# make web-package: the site in a zip, the same bytes from any folder; its unzipped copy
+# then takes a whole quiz in the browser.
+WEB_STAGE = $(WEB_BUILD)/zip
+web-package: web
+	$(call check-tools,zip:zip unzip:unzip)
+	$(need_date)
+	$(call configure,$(BUILD))
+	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
+	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
+	chmod -R u=rwX,go=rX $(WEB_STAGE)
+	find $(WEB_STAGE) -exec touch -d @$(SOURCE_DATE_EPOCH) {} +
+	cd $(WEB_STAGE) && find . -type f | LC_ALL=C sort | \
+	  TZ=UTC zip -X -q -D ../$(notdir $(WEB_ZIP)) -@
+	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
+	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel \
+	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/page.test.js
+
+# ESLint over web/ (the page, both hosts' scripts, the tests), as part of make lint.
+lint: lint-web
+lint-web: $(WEB_NPM)
+	cd web && npx --no-install eslint --max-warnings 0 .
+
+# The page's time from load to the first question, as part of make bench.
+bench: bench-web
+bench-web: web
+	node web/bench.js $(WEB_SITE) 10

@@ -3,7 +3,10 @@
 nothing else, or only that and storing the line, in turn, several times, and
 prints the median time ratios and the quiz's peak memory.
 
-Usage: compare.py QUORBEL FLOOR [--runs N] [--scaling]
+With --web, also times the node host of the WebAssembly build against the native
+QUORBEL on the same two workloads, and prints the module's size.
+
+Usage: compare.py QUORBEL FLOOR [--runs N] [--scaling] [--web NODE_HOST]
 """
 import argparse
 import os
@@ -77,6 +80,8 @@ def main():
     parser.add_argument("floor")
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--scaling", action="store_true", help="also 16, 64 and 256 MiB lines")
+    parser.add_argument("--web", metavar="NODE_HOST",
+                        help="also the node host, quorbel.wasm beside it, against QUORBEL")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as scratch:
         path = os.path.join(scratch, "answers")
@@ -86,6 +91,15 @@ def main():
         answers_with_flood(path, 300_000)
         compare("300,000 wrong answers", [args.quorbel], {"the floor": [args.floor, "flood"]},
                 path, args.runs)
+        if args.web:
+            native = {"the native program": [args.quorbel]}
+            answers_with_long_line(path, 64 * MIB)
+            compare("node host, 64 MiB answer line", [args.web], native, path, args.runs)
+            answers_with_flood(path, 300_000)
+            compare("node host, 300,000 wrong answers", [args.web], native, path, args.runs)
+            module = os.path.join(os.path.dirname(args.web), "quorbel.wasm")
+            print(f"quorbel.wasm: {os.path.getsize(module)} bytes "
+                  f"({os.path.getsize(module) / 1024:.1f} KiB)")
         if args.scaling:
             sizes = (16, 64, 256)
             seconds = []

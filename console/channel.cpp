@@ -7,8 +7,13 @@
 #include "console/stack_trace.h"
 
 // The address the current function returns to: in a channel operation, the
-// code just after the caller's call, which is where its check happens.
+// code just after the caller's call, which is where its check happens. On
+// WebAssembly reading it costs a stack trace: the check reads it on failure only.
+#if defined(__wasm__)
+#define QUORBEL_RETURN_ADDRESS() nullptr
+#else
 #define QUORBEL_RETURN_ADDRESS() __builtin_return_address(0)
+#endif
 
 namespace quorbel::console {
 namespace {

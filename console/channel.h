@@ -9,6 +9,7 @@
 #include "console/line_reader.h"
 #include "console/out_stream.h"
 #include "console/platform/platform.h"
+#include "console/return_address.h"
 
 namespace quorbel::console {
 
@@ -75,9 +76,14 @@ class Channel {
 
  private:
   // Stops the program when `result`, the operation's pending I/O result, is
-  // not 0. `after` is the code just after the caller's call.
-  void Check(std::uint16_t result, const void* after, const Where& where) {
-    if (result != 0) Stop(result, after, where);
+  // not 0. `after` is the code just after the caller's call; on WebAssembly it is
+  // null, and read here, inlined into the operation, once the operation failed.
+  [[gnu::always_inline]] void Check(std::uint16_t result, const void* after, const Where& where) {
+    if (result == 0) return;
+#if defined(__wasm__)
+    after = QUORBEL_OWN_RETURN_ADDRESS();
+#endif
+    Stop(result, after, where);
   }
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);

@@ -1,10 +1,15 @@
 #include "console/stack_trace.h"
 
+#if !defined(__wasm__)
 #include <unwind.h>
+#endif
 
 #include <algorithm>
 
 namespace quorbel::console {
+
+// WebAssembly's stack is read by the module's host: see stack_trace_wasm.cpp.
+#if !defined(__wasm__)
 namespace {
 
 struct Frames {
@@ -29,6 +34,7 @@ std::size_t CaptureReturnAddresses(std::uintptr_t* addresses, std::size_t capaci
   _Unwind_Backtrace(AddFrame, &frames);
   return frames.count;
 }
+#endif
 
 std::span<const std::uintptr_t> CallerFrames(std::span<const std::uintptr_t> frames,
                                              std::uintptr_t failing, std::uintptr_t outermost) {

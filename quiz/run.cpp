@@ -1,5 +1,6 @@
 #include "quiz/run.h"
 
+#include "console/return_address.h"
 #include "quiz/report.h"
 
 namespace quorbel::quiz {
@@ -67,7 +68,7 @@ constexpr std::string_view kIncorrect = "incorrect. please try again.";
 
 [[gnu::noinline]] void Quiz(console::Channel& io, RunState& run) {
   // A failure's back-trace ends with the start-up code that called the quiz.
-  io.EndBackTraceAt(__builtin_return_address(0));
+  io.EndBackTraceAt(QUORBEL_OWN_RETURN_ADDRESS());
   io.WriteLine("Quorbel");
   io.WriteEmptyLine();
   io.WriteLine("remember to type letters in all caps");

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "testing/command.h"
 #include "testing/descriptor.h"
@@ -37,6 +40,15 @@ const char* const kRunSource = QUORBEL_SOURCE_DIR "/quiz/run.cpp";
 const char* Program() {
   const char* program = std::getenv("QUORBEL_PROGRAM");
   return program != nullptr && *program != '\0' ? program : QUORBEL_BINARY;
+}
+
+// Whether the program under test is the node host of the WebAssembly build
+// (QUORBEL_PROGRAM_HOST=node). Node reopens a closed standard stream as
+// /dev/null, so the program never sees one closed; the module's memory has a
+// maximum of its own, and node cannot start under a small address-space limit.
+bool UnderNode() {
+  const char* host = std::getenv("QUORBEL_PROGRAM_HOST");
+  return host != nullptr && std::string_view(host) == "node";
 }
 
 // The launch, of the program under test unless it names another.
@@ -77,6 +89,7 @@ TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
   const Descriptor full = Descriptor::Open("/dev/full", O_WRONLY);
   ASSERT_TRUE(full.valid());
   for (const int out : {full.get(), kClosed, no_reader.write.get()}) {
+    if (out == kClosed && UnderNode()) continue;  // Node gives it /dev/null instead.
     const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1), .out = out});
     EXPECT_EQ(outcome.status, 101) << out;
     EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
@@ -105,6 +118,7 @@ TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
   ASSERT_TRUE(directory.valid());
   const std::pair<int, int> cases[] = {{kClosed, 6}, {directory.get(), 1}};
   for (const auto& [in, error] : cases) {
+    if (in == kClosed && UnderNode()) continue;  // Node gives it /dev/null instead.
     const Outcome outcome = RunQuorbel({.in = in});
     EXPECT_EQ(outcome.out, UpToFirstAnswer()) << error;
     EXPECT_EQ(outcome.status, error);
@@ -119,10 +133,21 @@ TEST(Program, AnswerTooLongForMemoryStopsWith203) {
   if (test::kEmulated) {
     GTEST_SKIP() << "qemu-user alone needs more address space than the limit leaves";
   }
-  const Outcome outcome = RunQuorbel({.address_space = rlim_t{96} << 20, .endless_line = true});
+  // The WebAssembly module's memory has its own maximum, which node keeps to.
+  const rlim_t limit = UnderNode() ? RLIM_INFINITY : rlim_t{96} << 20;
+  const Outcome outcome = RunQuorbel({.address_space = limit, .endless_line = true});
   EXPECT_EQ(outcome.out, UpToFirstAnswer());
   EXPECT_EQ(outcome.status, 203);
   EXPECT_TRUE(IsQuizReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
+}
+
+TEST(Program, MebibyteAnswerIsOneWrongAnswer) {
+  const Outcome outcome =
+      RunQuorbel({.input = std::string(1 << 20, 'x') + "\nA\n" + RightAnswersFrom(2)});
+  EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
+                             RightAtOnceFrom(2) + ScoreLines(29, 97));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
@@ -199,6 +224,76 @@ TEST(Program, OutputCutOffPartwayStopsAtTheNextLine) {
   EXPECT_TRUE(IsQuizReport(
       outcome.err, 101, "run.cpp",
       LineOf(kRunSource, "if (n < QUESTIONCOUNT) ShowAndReadFirstAnswer(io, run, n);") + 1));
+}
+
+// Answer scripts to compare two builds by: some of every kind of line and line
+// end, then random ones, the same for every run.
+std::vector<std::string> AnswerScripts() {
+  std::vector<std::string> scripts = {
+      "",
+      RightAnswersFrom(1),
+      "B\nC\nD\nA\n" + RightAnswersFrom(2),
+      "B\r\nB\rB\nB\n\nA\r\n" + RightAnswersFrom(2),
+      "a\n A\nA \nA: randomize;\n\t\n" + std::string(300, 'x') + "\nA",
+      "B\nB\nB\nB\x1a" + RightAnswersFrom(1),
+      RightAnswersFrom(1).substr(0, 11),
+  };
+  const std::string_view pieces[] = {"A",  "B", "C",  "D",        "a",   " A",
+                                     "A ", "",  "\t", "\xc3\xa9", "\x1a"};
+  const std::string_view ends[] = {"\n", "\r\n", "\r"};
+  std::mt19937 random(2024);
+  for (int i = 0; i < 30; ++i) {
+    std::string script;
+    const auto lines = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int line = 0; line < lines; ++line) {
+      const auto pick = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+      script += pick < std::size(pieces) ? pieces[pick] : pieces[pick % 4];
+      script += ends[std::uniform_int_distribution<std::size_t>(0, 2)(random)];
+    }
+    scripts.push_back(script);
+  }
+  return scripts;
+}
+
+// `err` with each "$" and 16 hexadecimal digits as "$ADDRESS": addresses differ
+// from build to build.
+std::string WithoutAddresses(std::string err) {
+  for (std::size_t at = 0; (at = err.find('$', at)) != std::string::npos; ++at) {
+    if (err.size() - at > 16) err.replace(at + 1, 16, "ADDRESS");
+  }
+  return err;
+}
+
+TEST(Program, AnotherBuildMatchesThisOneByteForByte) {
+  if (std::string_view(Program()) == QUORBEL_BINARY) {
+    GTEST_SKIP() << "compares QUORBEL_PROGRAM, when it is set, with this build";
+  }
+  for (const std::string& script : AnswerScripts()) {
+    const Outcome native = RunQuorbel({.program = QUORBEL_BINARY, .input = script});
+    const Outcome other = RunQuorbel({.input = script});
+    EXPECT_EQ(other.out, native.out) << ::testing::PrintToString(script);
+    EXPECT_EQ(other.err, native.err) << ::testing::PrintToString(script);
+    EXPECT_EQ(other.status, native.status) << ::testing::PrintToString(script);
+  }
+  // Failures: the same output, status and report, but for the report's addresses.
+  const Descriptor full = Descriptor::Open("/dev/full", O_WRONLY);
+  const Descriptor directory = Descriptor::Open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_TRUE(full.valid() && directory.valid());
+  const Launch failures[] = {
+      {.input = RightAnswersFrom(1), .out = full.get()},
+      {.in = directory.get()},
+      {.input = RightAnswersFrom(1), .close_out_after = UpToFirstAnswer().size()},
+  };
+  for (const Launch& failure : failures) {
+    Launch native_launch = failure;
+    native_launch.program = QUORBEL_BINARY;
+    const Outcome native = RunQuorbel(native_launch);
+    const Outcome other = RunQuorbel(failure);
+    EXPECT_EQ(other.out, native.out);
+    EXPECT_EQ(WithoutAddresses(other.err), WithoutAddresses(native.err));
+    EXPECT_NE(native.status, 0);
+    EXPECT_EQ(other.status, native.status);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package and the Windows zip of the committed tree twice,
+# Builds the Debian package, the Windows zip and the web zip of the committed tree twice,
 # from clones in two folders of different paths, one after the other, and
 # requires each to be the same bytes both times.
 # Usage: reproducible_test.sh [MAKE ARGUMENTS...]
@@ -20,17 +20,20 @@ folders=("$work/first" "$work/the/second/folder")
 for folder in "${folders[@]}"; do
   git clone --quiet --no-checkout "$source" "$folder"
   git -C "$folder" checkout --quiet --detach "$commit"
-  make -C "$folder" package windows-package "$@" PACKAGE_BUILD=build-package \
-    WINDOWS_PACKAGE_BUILD=build-windows-package >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+  make -C "$folder" package windows-package web-package "$@" PACKAGE_BUILD=build-package \
+    WINDOWS_PACKAGE_BUILD=build-windows-package WEB_BUILD=build-web >"$work/log" 2>&1 ||
+    { cat "$work/log"; exit 1; }
   # Not a trace of the folder, in what is handed out or in the programs before stripping.
   ( cd "$folder"
     no_trace dpkg-deb --fsys-tarfile build-package/quorbel_*.deb
     no_trace unzip -p build-windows-package/quorbel-*-windows-x86_64.zip
+    no_trace unzip -p build-web/quorbel-*-web.zip
     no_trace cat build-package/app/quorbel build-windows-package/app/quorbel.exe )
 done
 
 cd "${folders[0]}"
-for file in build-package/quorbel_*.deb build-windows-package/quorbel-*-windows-x86_64.zip; do
+for file in build-package/quorbel_*.deb build-windows-package/quorbel-*-windows-x86_64.zip \
+  build-web/quorbel-*-web.zip; do
   if ! cmp "$file" "${folders[1]}/$file"; then
     case $file in
       *.deb) diff <(dpkg -c "$file") <(dpkg -c "${folders[1]}/$file") || true ;;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ namespace {
 
 using namespace test::transcripts;
 
+// The program under test: the built one, or QUORBEL_PROGRAM when that is set
+// (the node host of the WebAssembly build, say).
+const char* Program() {
+  const char* program = std::getenv("QUORBEL_PROGRAM");
+  return program != nullptr && *program != '\0' ? program : QUORBEL_BINARY;
+}
+
 // What a terminal shows for `text`: its lines, without carriage returns.
 std::string Shown(std::string_view text) {
   std::string shown;
@@ -34,7 +42,7 @@ class Terminal {
  public:
   Terminal() {
     winsize size{40, 120, 0, 0};
-    const test::Command command(QUORBEL_BINARY);
+    const test::Command command(Program());
     int master = -1;
     pid_ = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -153,7 +161,7 @@ HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
   test::Pipe ready = test::Pipe::Open();
   test::Pipe go = test::Pipe::Open();
   for (const test::Pipe* pipe : {&out, &err, &ready, &go}) EXPECT_TRUE(pipe->read.valid());
-  const test::Command command(QUORBEL_BINARY);
+  const test::Command command(Program());
   int master_fd = -1;
   const pid_t pid = ::forkpty(&master_fd, nullptr, nullptr, nullptr);
   if (pid == 0) {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "console/platform/errno_table.h"
+
 namespace quorbel::console {
 namespace {
 
@@ -142,33 +144,6 @@ bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& 
 
 void PosixPlatform::Exit(int status) { ::_exit(status); }
 
-std::uint32_t PosixPlatform::ErrorNumber(int error) {
-  switch (error) {
-    case EBADF:
-      return kErrorInvalidHandle;
-    case EPIPE:
-      return kErrorBrokenPipe;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kErrorDiskFull;
-    case EACCES:
-    case EPERM:
-      return kErrorAccessDenied;
-    case EIO:
-      return kErrorReadFault;
-    case EISDIR:
-      return kErrorInvalidFunction;
-    case EINVAL:
-      return kErrorInvalidParameter;
-    case ENXIO:
-    case ENODEV:
-      return kErrorNotReady;
-    case ENOMEM:
-      return kErrorNotEnoughMemory;
-    default:
-      return kErrorGenFailure;
-  }
-}
+std::uint32_t PosixPlatform::ErrorNumber(int error) { return ErrnoErrorNumber(error); }
 
 }  // namespace quorbel::console

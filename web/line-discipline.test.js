@@ -1,0 +1,69 @@
+// The line discipline's echo and the reads it gives, key by key; run with `node --test`.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { ECHO_BATCH, LineDiscipline } from './line-discipline.js';
+
+const decoder = new TextDecoder();
+
+// Feeds each chunk as one input() and returns the echo calls and every read it then gives.
+function feed(chunks, capacity = 256) {
+  const echoes = [];
+  const discipline = new LineDiscipline((text) => echoes.push(text));
+  for (const chunk of chunks) discipline.input(chunk);
+  const reads = [];
+  while (discipline.hasInput()) reads.push(decoder.decode(discipline.read(capacity)));
+  return { echoes, reads };
+}
+
+const cases = [
+  { name: 'Enter echoes CR LF and gives the line with LF', keys: ['A', '\r'], echo: 'A\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases the last key', keys: ['A', 'B', '\x7f', '\r'], echo: 'AB\b \b\r\n', reads: ['A\n'] },
+  { name: 'Ctrl+H erases as Backspace does', keys: ['AB\b\r'], echo: 'AB\b \b\r\n', reads: ['A\n'] },
+  { name: 'Backspace on an empty line does nothing', keys: ['\x7f', '\x7f', 'C\r'], echo: 'C\r\n', reads: ['C\n'] },
+  { name: 'Backspace erases a whole character', keys: ['xé', '\x7f', '\r'], echo: 'xé\b \b\r\n', reads: ['x\n'] },
+  { name: 'Ctrl+D at the start of a line is a read of nothing', keys: ['\x04'], echo: '', reads: [''] },
+  { name: 'Ctrl+D within a line gives it as it stands', keys: ['AB', '\x04', '\r'], echo: 'AB\r\n', reads: ['AB', '\n'] },
+  { name: 'an empty line is its line end', keys: ['\r'], echo: '\r\n', reads: ['\n'] },
+  { name: 'a paste gives each of its lines', keys: ['A\rB\rC\r'], echo: 'A\r\nB\r\nC\r\n', reads: ['A\n', 'B\n', 'C\n'] },
+  { name: 'CR LF and LF each end one line', keys: ['A\r\nB\nC\r\r'], echo: 'A\r\nB\r\nC\r\n\r\n', reads: ['A\n', 'B\n', 'C\n', '\n'] },
+  { name: 'a paste without a last line end keeps that line', keys: ['A\rB'], echo: 'A\r\nB', reads: ['A\n'] },
+  { name: 'arrow keys and other escapes are dropped', keys: ['\x1b[A', 'A', '\x1bOB', '\x1b[1;5C', '\r'], echo: 'A\r\n', reads: ['A\n'] },
+  { name: 'control keys are dropped but for Tab', keys: ['\x03A\t\x1a\r'], echo: 'A\t\r\n', reads: ['A\t\n'] },
+  { name: 'blanks stay', keys: [' A \r'], echo: ' A \r\n', reads: [' A \n'] },
+  { name: 'UTF-8 for what is not ASCII', keys: ['é€\r'], echo: 'é€\r\n', reads: ['é€\n'] },
+];
+
+for (const { name, keys, echo, reads } of cases) {
+  test(name, () => {
+    const result = feed(keys);
+    assert.equal(result.echoes.join(''), echo);
+    assert.deepEqual(result.reads, reads);
+  });
+}
+
+test('a read takes at most its capacity and leaves the rest of the line for the next', () => {
+  assert.deepEqual(feed(['ABCDEF\rG\r'], 4).reads, ['ABCD', 'EF\n', 'G\n']);
+});
+
+test('a pasted burst is echoed in batches, not key by key', () => {
+  const { echoes, reads } = feed(['x\r'.repeat(10000)]);
+  assert.equal(echoes.join(''), 'x\r\n'.repeat(10000));
+  assert.ok(echoes.every((echo) => echo.length <= ECHO_BATCH + 2));
+  assert.equal(echoes.length, Math.ceil(30000 / (ECHO_BATCH + 2)));
+  assert.equal(reads.length, 10000);
+});
+
+test('wait() resolves once a line is handed over, not before', async () => {
+  const discipline = new LineDiscipline(() => {});
+  let woken = false;
+  const waiting = discipline.wait().then(() => {
+    woken = true;
+  });
+  discipline.input('AB');
+  await Promise.resolve();
+  assert.equal(woken, false);
+  discipline.input('\r');
+  await waiting;
+  assert.equal(decoder.decode(discipline.read(256)), 'AB\n');
+  assert.equal(discipline.hasInput(), false);
+});

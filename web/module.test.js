@@ -1,0 +1,282 @@
+// The WebAssembly module under a host made up here, one that can fail any call:
+// its imports, the platform it assumes of a host, Asyncify at its reads, and the
+// run-time error report's addresses, checked against the module's symbol map.
+// Usage: QUORBEL_WEB_BUILD=build-web node --test web/module.test.js
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import process from "node:process";
+import test from "node:test";
+
+import { returnAddressImports } from "./return-addresses.js";
+
+const build = process.env.QUORBEL_WEB_BUILD ?? "build-web";
+const module = new WebAssembly.Module(readFileSync(`${build}/quorbel.wasm`));
+// The name of each function, by its index.
+const names = new Map(
+  readFileSync(`${build}/quorbel.wasm.symbols`, "utf8")
+    .split("\n")
+    .filter((line) => line !== "")
+    .map((line) => [Number(line.slice(0, line.indexOf(":"))), line.slice(line.indexOf(":") + 1)]),
+);
+
+const ERRNO = {
+  ACCES: 2, AGAIN: 6, BADF: 8, FBIG: 22, INTR: 27, INVAL: 28, IO: 29, ISDIR: 31,
+  NOMEM: 48, NOSPC: 51, NXIO: 60, PERM: 63, PIPE: 64, SPIPE: 70, NOTCAPABLE: 76,
+};
+const CHARACTER_DEVICE = 2;
+const REGULAR_FILE = 4;
+const RIGHTS_FD_SEEK = 1n << 2n;
+const RIGHTS_FD_TELL = 1n << 5n;
+const RIGHTS_ALL = (1n << 29n) - 1n;
+const RIGHT = ["A", "D", "A", "C", "C", "A", "D", "B", "D", "B"];
+const rightAnswers = `${RIGHT.join("\n")}\n\n`;
+
+class Exit {
+  constructor(status) {
+    this.status = status;
+  }
+}
+
+// Runs the module to its end. `input` is the chunks the reads deliver in turn ("" a
+// read of none), then end of input; `readErrors` and `writeErrors` the errnos the
+// first calls give (0: none); `console` whether standard input is a terminal. With `unwind`
+// every read unwinds the stack through Asyncify and rewinds it to deliver.
+function run({
+  input = [],
+  readErrors = [],
+  writeErrors = [],
+  console = false,
+  stdinStat = console
+    ? { filetype: CHARACTER_DEVICE, rights: RIGHTS_ALL & ~(RIGHTS_FD_SEEK | RIGHTS_FD_TELL) }
+    : { filetype: REGULAR_FILE, rights: RIGHTS_ALL },
+  writeLimit = Infinity,
+  unwind = false,
+} = {}) {
+  const chunks = input.map((chunk) => Buffer.from(chunk, "latin1"));
+  const reads = [...readErrors];
+  const writes = [...writeErrors];
+  const streams = { 1: [], 2: [] };
+  const polls = [];
+  const stacks = [];
+  let instance;
+  const view = () => new DataView(instance.exports.memory.buffer);
+  const bytes = (at, length) => new Uint8Array(instance.exports.memory.buffer, at, length);
+  let unwindBytes = 0;
+
+  const deliver = (iovs, count) => {
+    const memory = view();
+    const at = memory.getUint32(iovs, true);
+    const size = memory.getUint32(iovs + 4, true);
+    const chunk = chunks.shift() ?? Buffer.alloc(0);
+    const n = Math.min(size, chunk.length);
+    bytes(at, n).set(chunk.subarray(0, n));
+    if (n < chunk.length) chunks.unshift(chunk.subarray(n));
+    memory.setUint32(count, n, true);
+    return 0;
+  };
+  const exports = () => instance.exports;
+  const data = () => exports().quorbel_asyncify_data();
+  const wasi = {
+    fd_read(fd, iovs, iovsLength, count) {
+      assert.equal(fd, 0);
+      assert.equal(iovsLength, 1);
+      if (reads.length > 0) return reads.shift();
+      if (!unwind) return deliver(iovs, count);
+      if (exports().asyncify_get_state() === 2) {
+        exports().asyncify_stop_rewind();
+        return deliver(iovs, count);
+      }
+      const memory = view();
+      memory.setUint32(data(), data() + 8, true);
+      memory.setUint32(data() + 4, data() + exports().quorbel_asyncify_data_size(), true);
+      exports().asyncify_start_unwind(data());
+      return 0;
+    },
+    fd_write(fd, iovs, iovsLength, count) {
+      assert.equal(iovsLength, 1);
+      const errno = fd === 1 ? writes.shift() : undefined;
+      if (errno) return errno;
+      const memory = view();
+      const size = Math.min(memory.getUint32(iovs + 4, true), writeLimit);
+      streams[fd].push(Buffer.from(bytes(memory.getUint32(iovs, true), size)));
+      memory.setUint32(count, size, true);
+      return 0;
+    },
+    fd_fdstat_get(fd, stat) {
+      const { filetype, rights } = fd === 0 ? stdinStat : { filetype: REGULAR_FILE, rights: RIGHTS_ALL };
+      const memory = view();
+      memory.setUint8(stat, filetype);
+      memory.setBigUint64(stat + 8, rights, true);
+      memory.setBigUint64(stat + 16, rights, true);
+      return 0;
+    },
+    poll_oneoff(subscriptions, events, count, stored) {
+      const memory = view();
+      assert.equal(count, 1);
+      polls.push({ tag: memory.getUint8(subscriptions + 8), fd: memory.getUint32(subscriptions + 16, true) });
+      bytes(events, 32).fill(0);
+      memory.setUint8(events + 10, memory.getUint8(subscriptions + 8));
+      memory.setUint32(stored, 1, true);
+      return 0;
+    },
+    // Imported for the C library's stdio, which the program never uses.
+    fd_close: () => assert.fail("fd_close"),
+    fd_seek: () => assert.fail("fd_seek"),
+    proc_exit(status) {
+      throw new Exit(status);
+    },
+  };
+  const shared = returnAddressImports(() => instance.exports.memory);
+  instance = new WebAssembly.Instance(module, {
+    wasi_snapshot_preview1: wasi,
+    quorbel: {
+      return_addresses(buffer, capacity) {
+        stacks.push(new Error().stack);
+        return shared.return_addresses(buffer, capacity);
+      },
+    },
+  });
+  let status;
+  try {
+    exports()._start();
+    while (exports().asyncify_get_state() === 1) {
+      exports().asyncify_stop_unwind();
+      unwindBytes = Math.max(unwindBytes, view().getUint32(data(), true) - (data() + 8));
+      exports().asyncify_start_rewind(data());
+      exports()._start();
+    }
+    assert.fail("the module returned without proc_exit");
+  } catch (error) {
+    if (!(error instanceof Exit)) throw error;
+    status = error.status;
+  }
+  const text = (fd) => Buffer.concat(streams[fd]).toString("latin1");
+  return { out: text(1), err: text(2), status, polls, stacks, unwindBytes };
+}
+
+// The report's addresses: the failing one, then each caller's.
+function reportAddresses(err) {
+  const match = /^Runtime error \d+ at \$([0-9A-F]{16})\r\n {2}\$\1 line \d+ of run\.cpp\r\n((?: {2}\$[0-9A-F]{16}\r\n)*)\r\n$/.exec(err);
+  assert.ok(match, `not a report: ${JSON.stringify(err)}`);
+  const callers = match[2].split("\r\n").filter((line) => line !== "").map((line) => line.slice(3));
+  return [match[1], ...callers].map((hex) => Number.parseInt(hex, 16));
+}
+
+// The name of the function whose frame stood at `offset` in a captured stack.
+function functionAt(stacks, offset) {
+  for (const stack of stacks) {
+    for (const [, index, at] of stack.matchAll(/wasm-function\[(\d+)\]:0x([0-9a-f]+)/g)) {
+      if (Number.parseInt(at, 16) === offset) return names.get(Number(index));
+    }
+  }
+  return undefined;
+}
+
+test("imports only the calls its platform names", () => {
+  const imports = WebAssembly.Module.imports(module).map(({ module: from, name }) => `${from}.${name}`);
+  assert.deepEqual(imports.sort(), [
+    "quorbel.return_addresses",
+    ...["fd_close", "fd_fdstat_get", "fd_read", "fd_seek", "fd_write", "poll_oneoff", "proc_exit"]
+      .map((name) => `wasi_snapshot_preview1.${name}`),
+  ]);
+  const exported = WebAssembly.Module.exports(module).map(({ name }) => name);
+  for (const name of ["_start", "memory", "quorbel_asyncify_data", "quorbel_asyncify_data_size",
+    "asyncify_start_unwind", "asyncify_stop_unwind", "asyncify_start_rewind",
+    "asyncify_stop_rewind", "asyncify_get_state"]) {
+    assert.ok(exported.includes(name), name);
+  }
+});
+
+test("right answers run to the score and status 0", () => {
+  const { out, err, status } = run({ input: [rightAnswers] });
+  assert.ok(out.endsWith("your score: \r\n30 out of 30 : %100\r\n"), out);
+  assert.equal(err, "");
+  assert.equal(status, 0);
+});
+
+test("the report names the quiz's statement and the start-up code as its one caller", () => {
+  const cases = [
+    { writeErrors: [ERRNO.IO], status: 101 },
+    { readErrors: [ERRNO.BADF], status: 6 },
+  ];
+  const failing = [];
+  for (const { status: expected, ...failure } of cases) {
+    const { err, status, stacks } = run(failure);
+    assert.equal(status, expected);
+    const [at, ...callers] = reportAddresses(err);
+    assert.equal(callers.length, 1);
+    assert.match(functionAt(stacks, at), /^quorbel::quiz::Quiz\\28/);
+    assert.equal(functionAt(stacks, callers[0]), "__original_main");
+    failing.push(at);
+  }
+  assert.notEqual(failing[0], failing[1]);
+});
+
+test("any failed write is 101", () => {
+  for (const errno of [ERRNO.BADF, ERRNO.IO, ERRNO.NOSPC, ERRNO.PIPE, ERRNO.NOTCAPABLE]) {
+    const { out, err, status } = run({ input: [rightAnswers], writeErrors: [errno] });
+    assert.equal(status, 101, `errno ${errno}`);
+    assert.equal(out, "");
+    assert.match(err, /^Runtime error 101 at \$/);
+  }
+});
+
+test("a write that takes nothing is a failed one; a short one goes on", () => {
+  assert.equal(run({ input: [rightAnswers], writeLimit: 0 }).status, 101);
+  const { out, status } = run({ input: [rightAnswers], writeLimit: 3 });
+  assert.equal(status, 0);
+  assert.equal(out, run({ input: [rightAnswers] }).out);
+});
+
+test("read errors map through POSIX's table", () => {
+  const cases = [
+    [ERRNO.ACCES, 5], [ERRNO.BADF, 6], [ERRNO.FBIG, 101], [ERRNO.INVAL, 87], [ERRNO.IO, 161],
+    [ERRNO.ISDIR, 1], [ERRNO.NOMEM, 8], [ERRNO.NXIO, 152], [ERRNO.PERM, 5], [ERRNO.SPIPE, 162],
+    [ERRNO.NOTCAPABLE, 1],
+  ];
+  for (const [errno, expected] of cases) {
+    const { err, status } = run({ readErrors: [errno] });
+    assert.equal(status, expected, `errno ${errno}`);
+    assert.match(err, new RegExp(`^Runtime error ${expected} at \\$`));
+  }
+  // A broken pipe ends the input, as a read of nothing does.
+  assert.deepEqual(run({ readErrors: [ERRNO.PIPE] }).out, run().out);
+});
+
+test("a read that would block waits on poll_oneoff; an interrupted one is made again", () => {
+  const { out, status, polls } = run({ input: [rightAnswers], readErrors: [ERRNO.AGAIN, ERRNO.INTR] });
+  assert.equal(status, 0);
+  assert.equal(out, run({ input: [rightAnswers] }).out);
+  assert.deepEqual(polls, [{ tag: 1, fd: 0 }]);
+});
+
+test("a read of nothing ends the input for good, but on a console", () => {
+  const input = ["B\n", "B\n", "B\n", "", rightAnswers];
+  const terminal = run({ input, console: true });
+  assert.ok(terminal.out.endsWith("27 out of 30 : %90\r\n"), terminal.out);
+  assert.equal(terminal.status, 0);
+  for (const stdinStat of [
+    { filetype: REGULAR_FILE, rights: RIGHTS_ALL },
+    // A character device that seeks, as /dev/null does, is no console.
+    { filetype: CHARACTER_DEVICE, rights: RIGHTS_ALL },
+  ]) {
+    const ended = run({ input, stdinStat });
+    assert.ok(ended.out.endsWith("try again\r\nyour score: \r\n0 out of 30 : %0\r\n"), ended.out);
+    assert.equal(ended.status, 0);
+  }
+});
+
+test("every read may unwind through Asyncify and rewind, in the data area it exports", (t) => {
+  const input = ["B\nC\n", "D", "\n", "A\r", "\n", rightAnswers.slice(2)];
+  const synchronous = run({ input });
+  const unwound = run({ input, unwind: true });
+  assert.equal(unwound.out, synchronous.out);
+  assert.equal(unwound.status, 0);
+  assert.ok(unwound.unwindBytes > 0);
+  assert.ok(unwound.unwindBytes <= 1024, `${unwound.unwindBytes} bytes`);
+  t.diagnostic(`one unwind from fd_read takes ${unwound.unwindBytes} bytes`);
+  // A report after rewinding still names the quiz's statement.
+  const failed = run({ input: ["B\n"], unwind: true, writeErrors: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ERRNO.IO] });
+  assert.equal(failed.status, 101);
+  assert.equal(reportAddresses(failed.err).length, 2);
+});

@@ -1,0 +1,31 @@
+#!/usr/bin/env -S node --no-warnings
+// The node host, build-web/quorbel: runs build-web/quorbel.wasm, a WASI preview 1
+// command, with this process's standard input, output and error, and exits with
+// the module's status. Imports: node:wasi's wasi_snapshot_preview1, and
+// quorbel.return_addresses from ./return-addresses.js. Reads block in node itself,
+// so Asyncify's instrumentation stays idle here. Node reopens a closed standard
+// stream as /dev/null, so a closed stream is not seen as one.
+import { readFile } from "node:fs/promises";
+import process from "node:process";
+import { WASI } from "node:wasi";
+
+import { returnAddressImports } from "./return-addresses.js";
+
+const wasi = new WASI({
+  version: "preview1",
+  args: ["quorbel"],
+  env: {},
+  returnOnExit: true,
+  stdin: 0,
+  stdout: 1,
+  stderr: 2,
+});
+const module = await WebAssembly.compile(
+  await readFile(new URL("quorbel.wasm", import.meta.url)),
+);
+let instance;
+instance = await WebAssembly.instantiate(module, {
+  wasi_snapshot_preview1: wasi.wasiImport,
+  quorbel: returnAddressImports(() => instance.exports.memory),
+});
+process.exit(wasi.start(instance));

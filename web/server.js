@@ -1,0 +1,57 @@
+// A plain static file server on 127.0.0.1, sending no headers beyond the content type and
+// length, as the simplest school or static host would: `node server.js DIR [PORT]`.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// Resolves to the listening server; port 0 takes any free one (see server.address().port).
+export function serve(root, port) {
+  const base = resolve(root);
+  const server = createServer(async (request, response) => {
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405).end();
+      return;
+    }
+    try {
+      const path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+      const file = join(base, path.endsWith('/') ? `${path}index.html` : path);
+      if (!file.startsWith(base + sep)) throw new Error('outside the site');
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
+        'Content-Length': body.length,
+      });
+      response.end(request.method === 'HEAD' ? undefined : body);
+    } catch {
+      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+    }
+  });
+  return new Promise((listening, failed) => {
+    server.once('error', failed);
+    server.listen(port, '127.0.0.1', () => listening(server));
+  });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [root, port = '8000'] = process.argv.slice(2);
+  if (!root) {
+    console.error('usage: node server.js DIR [PORT]');
+    process.exit(2);
+  }
+  serve(root, Number(port)).then(
+    (server) => console.log(`Serving ${root} at http://127.0.0.1:${server.address().port}/`),
+    (error) => {
+      console.error(`cannot serve on 127.0.0.1:${port}: ${error.message}`);
+      process.exit(1);
+    },
+  );
+}
