@@ -275,10 +275,9 @@ test-web: build web
 # The page: make web also leaves $(WEB_SITE), a folder of static files for any web server,
 # with the module, the page's scripts and the terminal from web/node_modules (npm ci).
 WEB_SITE = $(WEB_BUILD)/site
-# The version of project() in CMakeLists.txt.
-WEB_VERSION = $(shell awk '/^project/ {for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1)}' \
-  CMakeLists.txt)
-WEB_ZIP = $(WEB_BUILD)/quorbel-$(WEB_VERSION)-web.zip
+# The zip's name, with project()'s version, as the configured web tree writes it;
+# read when web-package runs, after make web.
+WEB_ZIP = $(WEB_BUILD)/$(file <$(WEB_BUILD)/web-zip-name).zip
 WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-addresses.js
 WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
