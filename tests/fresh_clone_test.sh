@@ -119,11 +119,15 @@ release() {
 }
 release package windows-package "$@"
 # Each is dated from the changelog: the zip's entries to the minute, as zip keeps the date.
-TZ=UTC unzip -Z -T build-windows-package/quorbel-*-windows-x86_64.zip | grep -q \
-  " $(TZ=UTC date -d "$changelog_date" +%Y%m%d.%H%M)[0-9][0-9] quorbel.exe\$" ||
+# Each listing is read whole first: grep -q may stop early, and pipefail would
+# then take the lister's broken pipe for a failure.
+TZ=UTC unzip -Z -T build-windows-package/quorbel-*-windows-x86_64.zip >"$work/listing"
+grep -q " $(TZ=UTC date -d "$changelog_date" +%Y%m%d.%H%M)[0-9][0-9] quorbel.exe\$" \
+  "$work/listing" ||
   fail "the zip is not dated $changelog_date: $(unzip -Z -T build-windows-package/*.zip)"
-TZ=UTC dpkg-deb -c build-package/quorbel_*.deb | grep -q \
-  " $(TZ=UTC date -d "$changelog_date" '+%Y-%m-%d %H:%M') ./usr/games/quorbel\$" ||
+TZ=UTC dpkg-deb -c build-package/quorbel_*.deb >"$work/listing"
+grep -q " $(TZ=UTC date -d "$changelog_date" '+%Y-%m-%d %H:%M') ./usr/games/quorbel\$" \
+  "$work/listing" ||
   fail "the package is not dated $changelog_date: $(dpkg-deb -c build-package/quorbel_*.deb)"
 [ -z "$(ls -A "$work/home")" ] || fail "the release targets wrote in HOME: $(ls -A "$work/home")"
 make -s clean
