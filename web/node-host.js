@@ -1,10 +1,12 @@
-#!/usr/bin/env -S node --no-warnings
+#!/usr/bin/env -S -u NODE_EXTRA_CA_CERTS node --no-warnings
 // The node host, build-web/quorbel: runs build-web/quorbel.wasm, a WASI preview 1
 // command, with this process's standard input, output and error, and exits with
 // the module's status. Imports: node:wasi's wasi_snapshot_preview1, and
 // quorbel.return_addresses from ./return-addresses.js. Reads block in node itself,
 // so Asyncify's instrumentation stays idle here. Node reopens a closed standard
-// stream as /dev/null, so a closed stream is not seen as one.
+// stream as /dev/null, so a closed stream is not seen as one. It makes no TLS
+// connection, so node starts without NODE_EXTRA_CA_CERTS: reading a bundle of
+// certificates would take most of its start-up.
 import { readFile } from "node:fs/promises";
 import process from "node:process";
 import { WASI } from "node:wasi";

@@ -16,7 +16,8 @@
 //   where it is one Ctrl+D and the next read asks again.
 // - A read or write failing with AGAIN waits on poll_oneoff (an fd_read or
 //   fd_write subscription) and tries again; INTR tries again at once. A read may
-//   block in fd_read or poll_oneoff, the two imports the module is asyncified for.
+//   block in fd_read or poll_oneoff, the two imports the module is asyncified for;
+//   a write's poll_oneoff returns without unwinding, as the write path is not.
 // - Any other errno of fd_read becomes the Windows error number of POSIX's table
 //   (console/platform/errno_table.cpp), and NOTCAPABLE, which POSIX lacks, error 1
 //   as EISDIR does; any errno of fd_write, or a write that takes nothing, is a failed
