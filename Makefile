@@ -76,7 +76,7 @@ help:
 	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
 	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
 	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
-	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen nodejs npm'
+	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen, node 20 with npm'
 	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
 	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
 	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
@@ -85,7 +85,7 @@ help:
 	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
 	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
 	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy nodejs npm'
+	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy, node 20 with npm'
 	@printf '  %-17s%-31s%s\n' clean 'remove every build tree' 'nothing'
 	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 
