@@ -6,15 +6,6 @@
 #include "console/error_report.h"
 #include "console/stack_trace.h"
 
-// The address the current function returns to: in a channel operation, the
-// code just after the caller's call, which is where its check happens. On
-// WebAssembly reading it costs a stack trace: the check reads it on failure only.
-#if defined(__wasm__)
-#define QUORBEL_RETURN_ADDRESS() nullptr
-#else
-#define QUORBEL_RETURN_ADDRESS() __builtin_return_address(0)
-#endif
-
 namespace quorbel::console {
 namespace {
 
@@ -36,44 +27,44 @@ Channel::Channel(Platform& platform)
 }
 
 [[gnu::noinline]] void Channel::WriteText(std::string_view text, Where where) {
-  Check(Wrote(output_.Append(text)), QUORBEL_RETURN_ADDRESS(), where);
+  Check(Wrote(output_.Append(text)), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] void Channel::WriteNumber(std::int64_t number, Where where) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, number);
   const std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
-  Check(Wrote(output_.Append(text)), QUORBEL_RETURN_ADDRESS(), where);
+  Check(Wrote(output_.Append(text)), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] void Channel::WriteChar(char c, Where where) {
-  Check(Wrote(output_.Append({&c, 1})), QUORBEL_RETURN_ADDRESS(), where);
+  Check(Wrote(output_.Append({&c, 1})), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] void Channel::EndLine(Where where) {
-  Check(Wrote(output_.FinishLine()), QUORBEL_RETURN_ADDRESS(), where);
+  Check(Wrote(output_.FinishLine()), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] void Channel::WriteLine(std::string_view text, Where where) {
-  Check(Wrote(output_.FinishLine(text)), QUORBEL_RETURN_ADDRESS(), where);
+  Check(Wrote(output_.FinishLine(text)), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] void Channel::WriteEmptyLine(Where where) {
-  Check(Wrote(output_.FinishLine()), QUORBEL_RETURN_ADDRESS(), where);
+  Check(Wrote(output_.FinishLine()), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] ByteString Channel::ReadLine(Where where) {
   ByteString line;
-  Check(input_.Take(line), QUORBEL_RETURN_ADDRESS(), where);
+  Check(input_.Take(line), QUORBEL_EARLY_RETURN_ADDRESS(), where);
   return line;
 }
 
 [[gnu::noinline]] void Channel::ReadLine(ByteString& line, Where where) {
-  Check(input_.Take(line), QUORBEL_RETURN_ADDRESS(), where);
+  Check(input_.Take(line), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 [[gnu::noinline]] void Channel::SkipLine(Where where) {
-  Check(input_.Skip(), QUORBEL_RETURN_ADDRESS(), where);
+  Check(input_.Skip(), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
 void Channel::End() {

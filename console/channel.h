@@ -76,14 +76,12 @@ class Channel {
 
  private:
   // Stops the program when `result`, the operation's pending I/O result, is
-  // not 0. `after` is the code just after the caller's call; on WebAssembly it is
-  // null, and read here, inlined into the operation, once the operation failed.
-  [[gnu::always_inline]] void Check(std::uint16_t result, const void* after, const Where& where) {
+  // not 0, naming the code just after the caller's call of the operation: `early`,
+  // the operation's QUORBEL_EARLY_RETURN_ADDRESS(), or read late by this check,
+  // which is inlined into the operation.
+  [[gnu::always_inline]] void Check(std::uint16_t result, const void* early, const Where& where) {
     if (result == 0) return;
-#if defined(__wasm__)
-    after = QUORBEL_OWN_RETURN_ADDRESS();
-#endif
-    Stop(result, after, where);
+    Stop(result, QUORBEL_LATE_RETURN_ADDRESS(early), where);
   }
   [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);
