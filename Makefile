@@ -323,10 +323,8 @@ web-package: web
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
 	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
-	chmod -R u=rwX,go=rX $(WEB_STAGE)
-	find $(WEB_STAGE) -exec touch -d @$(SOURCE_DATE_EPOCH) {} +
-	cd $(WEB_STAGE) && find . -type f | LC_ALL=C sort | \
-	  TZ=UTC zip -X -q -D ../$(notdir $(WEB_ZIP)) -@
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cmake -DSTAGE=$(WEB_STAGE) -DZIP=$(WEB_ZIP) \
+	  -P cmake/dated_zip.cmake
 	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
 	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel \
 	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/page.test.js
