@@ -12,7 +12,7 @@ namespace quorbel::console {
 
 // A 256-byte buffer on one output handle. Appends fill it, and when one does not
 // fit, it is filled to the brim and written out; a line end writes it out in one
-// write call. Every call is false once a write failed, its bytes dropped.
+// write call. A call that made a write which failed is false, the bytes dropped.
 class OutStream {
  public:
   static constexpr std::size_t kSize = 256;

@@ -25,8 +25,7 @@ const wasi = new WASI({
 const module = await WebAssembly.compile(
   await readFile(new URL("quorbel.wasm", import.meta.url)),
 );
-let instance;
-instance = await WebAssembly.instantiate(module, {
+const instance = await WebAssembly.instantiate(module, {
   wasi_snapshot_preview1: wasi.wasiImport,
   quorbel: returnAddressImports(() => instance.exports.memory),
 });

@@ -42,6 +42,7 @@ export async function run(module, { input, write, moreImports }) {
   const memory = () => instance.exports.memory;
   const view = () => new DataView(memory().buffer);
   const bytes = (address, length) => new Uint8Array(memory().buffer, address, length);
+  const total = (buffers) => buffers.reduce((sum, buffer) => sum + buffer.length, 0);
   const iovecs = (address, count) =>
     Array.from({ length: count }, (_, i) => ({
       address: view().getUint32(address + 8 * i, true),
@@ -70,7 +71,7 @@ export async function run(module, { input, write, moreImports }) {
         return ESUCCESS;
       }
       const buffers = iovecs(iovs, iovsLength);
-      const line = input.read(buffers.reduce((sum, buffer) => sum + buffer.length, 0));
+      const line = input.read(total(buffers));
       let done = 0;
       for (const buffer of buffers) {
         const part = line.subarray(done, done + buffer.length);
@@ -83,7 +84,7 @@ export async function run(module, { input, write, moreImports }) {
     fd_write(fd, iovs, iovsLength, writtenPointer) {
       if (fd !== 1 && fd !== 2) return EBADF;
       const buffers = iovecs(iovs, iovsLength);
-      const out = new Uint8Array(buffers.reduce((sum, buffer) => sum + buffer.length, 0));
+      const out = new Uint8Array(total(buffers));
       let done = 0;
       for (const buffer of buffers) {
         out.set(bytes(buffer.address, buffer.length), done);

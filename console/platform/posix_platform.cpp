@@ -125,7 +125,7 @@ bool PosixPlatform::PollsHangUp(int fd) {
 bool PosixPlatform::HungUp(int fd) { return ::isatty(fd) == 1 ? PollsHangUp(fd) : errno == EIO; }
 
 bool PosixPlatform::Fail(int error) {
-  last_error_ = ErrorNumber(error);
+  last_error_ = ErrnoErrorNumber(error);
   return false;
 }
 
@@ -143,7 +143,5 @@ bool PosixPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& 
 }
 
 void PosixPlatform::Exit(int status) { ::_exit(status); }
-
-std::uint32_t PosixPlatform::ErrorNumber(int error) { return ErrnoErrorNumber(error); }
 
 }  // namespace quorbel::console

@@ -48,9 +48,6 @@ class PosixPlatform final : public Platform {
   bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) override;
   [[noreturn]] void Exit(int status) override;
 
-  // The Windows error number for `error`, an errno value after a read.
-  static std::uint32_t ErrorNumber(int error);
-
  private:
   bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
                    std::uint32_t* written) override;
