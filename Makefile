@@ -278,7 +278,8 @@ WEB_SITE = $(WEB_BUILD)/site
 # The zip's name, with project()'s version, as the configured web tree writes it;
 # read when web-package runs, after make web.
 WEB_ZIP = $(WEB_BUILD)/$(file <$(WEB_BUILD)/web-zip-name).zip
-WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-addresses.js
+WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-addresses.js \
+  site/keyboard.js site/writer.js site/transcript.js site/controls.js
 WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
 PORT ?= 8000

@@ -177,7 +177,7 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
   });
   assert.deepEqual(text, { color: 'rgb(255, 255, 255)', font: 'monospace' });
   assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
-  assert.equal(await page.locator('.xterm-accessibility-tree').count(), 1);
+  await page.getByRole('log').getByText('D: randomize').waitFor();
 
   const rows = () => page.locator('.xterm-rows > div').count();
   const bottom = () => page.evaluate(() => document.querySelector('.xterm-screen').getBoundingClientRect().bottom);

@@ -1,0 +1,116 @@
+// The terminal's text field, handled here and not by the terminal, so that every way of
+// typing reaches the line exactly once: key presses and insertText (predictive text,
+// dictation, emoji, handwriting) by their beforeinput, an IME's composition when it ends,
+// Android's keyCode 229 path by whichever of the two it takes, paste and drop as pasted.
+// Text that lands in the field unannounced is taken from it on its input event. Tab and
+// Shift+Tab move focus as on any page; Ctrl/Cmd+V pastes and Ctrl/Cmd+C copies.
+
+// The events the terminal's own handlers would otherwise see; it never sees them.
+const FIELD_EVENTS = ['keydown', 'keypress', 'keyup', 'input', 'compositionstart', 'compositionupdate', 'compositionend'];
+// Ctrl+key as a terminal's keyboard sends it: the line discipline's editing keys.
+const CONTROL_KEYS = { d: '\x04', h: '\x7f', j: '\r', m: '\r', u: '\x15' };
+
+// field: the terminal's textarea, inside root; sink.input(text) takes typed text and keys
+// as a terminal sends them, sink.paste(text) pasted text; hasSelection() tells whether
+// the terminal has text selected, for Ctrl+C.
+export function attachKeyboard(root, field, sink, hasSelection) {
+  field.setAttribute('autocapitalize', 'characters');
+  field.setAttribute('autocorrect', 'off');
+  field.setAttribute('autocomplete', 'off');
+  field.setAttribute('spellcheck', 'false');
+  field.setAttribute('enterkeyhint', 'enter');
+  field.setAttribute('aria-label', 'Your answer');
+  let composing = false;
+
+  // What landed in the field, taken out of it.
+  const take = () => {
+    const text = field.value;
+    field.value = '';
+    if (text !== '') sink.input(text);
+  };
+
+  const handlers = {
+    keydown(event) {
+      if (event.isComposing || composing || event.keyCode === 229) return;
+      const { key } = event;
+      const control = event.ctrlKey && !event.altKey && !event.metaKey;
+      const command = (event.ctrlKey || event.metaKey) && !event.altKey;
+      if (key === 'Enter') {
+        event.preventDefault();
+        // A held Enter is no answer: only its first press counts.
+        if (!event.repeat) sink.input('\r');
+      } else if (key === 'Backspace') {
+        event.preventDefault();
+        sink.input('\x7f');
+      } else if (control && CONTROL_KEYS[key.toLowerCase()] !== undefined) {
+        event.preventDefault();
+        sink.input(CONTROL_KEYS[key.toLowerCase()]);
+      } else if (command && key.toLowerCase() === 'c' && !hasSelection()) {
+        event.preventDefault(); // Not an interrupt: the console's Ctrl+C is not the page's.
+      }
+      // Anything else does what it does on a web page: a printable key comes back as its
+      // beforeinput, Tab moves focus, Ctrl+V pastes, Ctrl+C copies the selection.
+    },
+    input() {
+      if (!composing) take();
+    },
+    compositionstart() {
+      composing = true;
+    },
+    compositionend() {
+      composing = false;
+      take();
+    },
+  };
+
+  for (const type of FIELD_EVENTS) {
+    root.addEventListener(
+      type,
+      (event) => {
+        if (event.target !== field) return;
+        event.stopPropagation();
+        handlers[type]?.(event);
+      },
+      true,
+    );
+  }
+
+  field.addEventListener('beforeinput', (event) => {
+    if (composing || event.isComposing) return;
+    const type = event.inputType;
+    if (type === 'insertCompositionText') return; // Android's path: its compositionend takes it.
+    event.preventDefault();
+    if (type === 'insertText' || type === 'insertReplacementText') {
+      sink.input(event.data ?? event.dataTransfer?.getData('text/plain') ?? '');
+    } else if (type === 'insertLineBreak' || type === 'insertParagraph') {
+      sink.input('\r');
+    } else if (type === 'deleteContentBackward') {
+      sink.input('\x7f');
+    } else if (type.startsWith('insertFrom')) {
+      sink.paste(event.dataTransfer?.getData('text/plain') ?? event.data ?? '');
+    }
+  });
+
+  root.addEventListener(
+    'paste',
+    (event) => {
+      event.stopPropagation();
+      event.preventDefault();
+      sink.paste(event.clipboardData?.getData('text/plain') ?? '');
+    },
+    true,
+  );
+  root.addEventListener('dragover', (event) => {
+    if (event.dataTransfer?.types.includes('text/plain')) event.preventDefault();
+  });
+  root.addEventListener(
+    'drop',
+    (event) => {
+      event.stopPropagation();
+      event.preventDefault();
+      sink.paste(event.dataTransfer?.getData('text/plain') ?? '');
+      field.focus();
+    },
+    true,
+  );
+}
