@@ -37,11 +37,12 @@ export async function start(site) {
 }
 
 // Runs in the page before its own scripts: window.quorbelTest, the hook page.js reads, keeps
-// a copy of each write by fd, fails standard output's writes with EIO while failStdout is set,
-// notes the time of each write and collects the page's policy violations.
+// a copy of each write by fd and of each read (as fd 0), fails standard output's writes with
+// EIO while failStdout is set, notes the time of each write and collects the page's policy
+// violations.
 export function installRecorder() {
   const EIO = 29;
-  const chunks = { 1: [], 2: [] };
+  const chunks = { 0: [], 1: [], 2: [] };
   const recorder = {
     failStdout: false,
     lastWrite: 0,
@@ -52,13 +53,19 @@ export function installRecorder() {
       recorder.lastWrite = performance.now();
       return 0;
     },
+    read(bytes) {
+      chunks[0].push(bytes.slice());
+    },
+    // How many bytes fd got.
+    count(fd) {
+      return chunks[fd].reduce((sum, bytes) => sum + bytes.length, 0);
+    },
     // What fd got, one character a byte.
     text(fd) {
       return chunks[fd].map((bytes) => String.fromCharCode(...bytes)).join('');
     },
     clear() {
-      chunks[1] = [];
-      chunks[2] = [];
+      for (const fd of [0, 1, 2]) chunks[fd] = [];
     },
   };
   window.quorbelTest = recorder;

@@ -12,7 +12,7 @@ import { Transcript } from './transcript.js';
 import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
 
 // Set only by the browser tests, before the page loads: write(fd, bytes) sees every write
-// and returns a WASI errno to make it fail.
+// and returns a WASI errno to make it fail; read(bytes) sees what each read gives.
 const testHooks = globalThis.quorbelTest;
 
 const container = document.getElementById('terminal');
@@ -106,6 +106,14 @@ async function start() {
     (text) => writer.write(text),
     (count) => writer.erase(count),
   );
+  if (testHooks?.read) {
+    const read = input.read.bind(input);
+    input.read = (capacity) => {
+      const bytes = read(capacity);
+      testHooks.read(bytes);
+      return bytes;
+    };
+  }
   try {
     const moreImports = (memory) => ({ quorbel: returnAddressImports(memory) });
     const code = await run(await module, { input, write, moreImports });
