@@ -156,3 +156,93 @@ for (const device of DEVICES) {
     await page.finish();
   });
 }
+
+// Asserts that the rows after the question's last line, joined, come to show `expected`.
+async function assertAnswerShown(page, expected) {
+  let shown;
+  for (const deadline = Date.now() + 3000; Date.now() < deadline; await sleep(20)) {
+    shown = await page.evaluate(() => {
+      const rows = [...document.querySelectorAll('.xterm-rows > div')].map((row) =>
+        row.textContent.replace(/\u00a0/g, ' ').trimEnd(),
+      );
+      return rows.slice(rows.lastIndexOf('D: randomize') + 1).join('');
+    });
+    if (shown === expected) return;
+  }
+  assert.equal(shown, expected);
+}
+
+test('Tab and Shift+Tab move focus and enter nothing; after the end Tab reaches Start again', async () => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent);
+  await page.keyboard.press('Tab');
+  assert.notEqual(await focused(), 'Your answer');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'Your answer');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'Larger text');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('A');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Enter');
+  for (const line of KEYS.slice(1)) await typeLine(page, line);
+  await page.keyboard.press('Enter');
+  await untilStatus(page, 'exit status 0');
+  assert.equal(await read(page), WHOLE_RUN_READ);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'Start again');
+  await page.finish();
+});
+
+test('Ctrl+V pastes, Ctrl+C copies the selection, Ctrl+U erases the line', async () => {
+  const page = await openPage(session);
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await page.evaluate(() => navigator.clipboard.writeText('A'));
+  await page.keyboard.type('BAD');
+  await page.keyboard.press('Control+U');
+  await assertAnswerShown(page, '');
+  await page.keyboard.press('Control+V');
+  await assertAnswerShown(page, 'A');
+  await page.keyboard.press('Enter');
+  await untilRead(page, 1);
+  assert.equal(await read(page), 'A\n');
+  // A double click selects the word under it, which Ctrl+C then copies; nothing is typed.
+  const box = await page.locator('.xterm-rows').getByText('D: randomize').boundingBox();
+  await page.mouse.dblclick(box.x + box.width * 0.75, box.y + box.height / 2);
+  await page.keyboard.press('Control+C');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'randomize');
+  await typeLine(page, 'D');
+  await untilRead(page, 2);
+  assert.equal(await read(page), 'A\nD\n');
+  await page.finish();
+});
+
+test('Backspace erases on the screen what it takes from the line, over a wrap and wide characters', async () => {
+  const page = await openPage(session, { viewport: { width: 320, height: 568 } });
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const cols = await page.evaluate(() => window.quorbelTest.terminal.cols);
+  // A line one column short of two rows, then a wide character, which goes on to the third
+  // row and leaves the second row's last cell empty.
+  const narrow = 'x'.repeat(2 * cols - 1);
+  await page.keyboard.type(`${narrow}漢字`);
+  await assertAnswerShown(page, `${narrow}漢字`);
+  const cases = [
+    { backspaces: 1, left: `${narrow}漢` },
+    { backspaces: 1, left: narrow },
+    { backspaces: 2, left: narrow.slice(0, -2) },
+    { backspaces: cols, left: narrow.slice(0, -2 - cols) },
+  ];
+  for (const { backspaces, left } of cases) {
+    for (let i = 0; i < backspaces; i++) await page.keyboard.press('Backspace');
+    await assertAnswerShown(page, left);
+  }
+  await page.keyboard.type('漢A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  await untilRead(page, 1);
+  assert.equal(await read(page), utf8(`${narrow.slice(0, -2 - cols)}漢\n`));
+  await page.finish();
+});

@@ -12,7 +12,8 @@ import { Transcript } from './transcript.js';
 import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
 
 // Set only by the browser tests, before the page loads: write(fd, bytes) sees every write
-// and returns a WASI errno to make it fail; read(bytes) sees what each read gives.
+// and returns a WASI errno to make it fail; read(bytes) sees what each read gives; the page
+// sets terminal, for the tests to measure.
 const testHooks = globalThis.quorbelTest;
 
 const container = document.getElementById('terminal');
@@ -53,6 +54,7 @@ const fit = new FitAddon();
 terminal.loadAddon(fit);
 terminal.open(container);
 const writer = new TerminalWriter(terminal);
+if (testHooks) testHooks.terminal = terminal;
 attachTextSize(document.getElementById('smaller'), document.getElementById('larger'), terminal, () => fit.fit());
 new ResizeObserver(() => fit.fit()).observe(container);
 terminal.focus();

@@ -85,6 +85,10 @@ export class TerminalWriter {
       // The second half of a wide character: its first half is one cell further back.
       if (x > 0 && buffer.getLine(y)?.getCell(x)?.getWidth() === 0) x--;
     }
-    return `\x1b[${y - top + 1};${x + 1}H\x1b[J`;
+    // Erased with ECH, not ED, on the row the cursor stays on: ED at its start would also
+    // mark it as no longer wrapped, and the next erasure could not go back over the wrap.
+    const row = y - top + 1;
+    const below = row < this.terminal.rows ? `\x1b[${row + 1};1H\x1b[J` : '';
+    return `\x1b[${row};${x + 1}H\x1b[${cols - x}X${below}\x1b[${row};${x + 1}H`;
   }
 }
