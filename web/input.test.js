@@ -246,3 +246,183 @@ test('Backspace erases on the screen what it takes from the line, over a wrap an
   assert.equal(await read(page), utf8(`${narrow.slice(0, -2 - cols)}漢\n`));
   await page.finish();
 });
+
+test('after the end no stray Enter starts a new run, and a held one starts it only once', async () => {
+  const page = await openPage(session);
+  for (const line of KEYS) await typeLine(page, line);
+  await page.keyboard.press('Enter');
+  await untilStatus(page, 'exit status 0');
+  const ended = await output(page, 1);
+  // A double press and a key held down, 30 to 400 ms after the last Enter.
+  await sleep(30);
+  await page.keyboard.press('Enter');
+  await sleep(100);
+  await page.keyboard.down('Enter');
+  await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  await sleep(300);
+  assert.equal(await output(page, 1), ended);
+  assert.equal(await page.locator('#outcome').textContent(), 'The quiz has ended.');
+  await screen(page, /30 out of 30 : %100/);
+  // Start again chosen with Enter held: one new run, and no answer in it yet.
+  await page.keyboard.press('Tab');
+  await page.evaluate(() => window.quorbelTest.clear());
+  for (let i = 0; i < 4; i++) await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await sleep(200);
+  assert.equal(await output(page, 1), native([]).slice(0, (await output(page, 1)).length));
+  assert.equal(await read(page), '');
+  await page.finish();
+});
+
+test('leaving asks first while a run is in progress, never after its end', async () => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await typeLine(page, 'A');
+  const asked = [];
+  page.on('dialog', (dialog) => {
+    asked.push(dialog.type());
+    dialog.dismiss();
+  });
+  await page.close({ runBeforeUnload: true });
+  await sleep(300);
+  assert.deepEqual(asked, ['beforeunload']);
+  assert.equal(page.isClosed(), false);
+  for (const line of KEYS.slice(1)) await typeLine(page, line);
+  await page.keyboard.press('Enter');
+  await untilStatus(page, 'exit status 0');
+  await page.close({ runBeforeUnload: true });
+  await page.waitForEvent('close');
+  assert.deepEqual(asked, ['beforeunload']);
+  await page.finish();
+});
+
+test('pasted control characters reach the program as pasted, shown as ^X, never acted on', async () => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  // ESC, BEL, a CSI that would clear the screen, C1's CSI, DCS and OSC with a query and a
+  // link, a device-attributes query: each would drive the terminal, or make it answer.
+  const pasted = 'A\x1b[2J\x07\x9b8m\x90$qm\x9c\x9d8;;http://x/\x9c\x1b[c\x85';
+  await paste(page, `${pasted}\n`);
+  await untilRead(page, 1);
+  await assertAnswerShown(
+    page,
+    'A^[[2J^GM-^[8mM-^P$qmM-^\\M-^]8;;http://x/M-^\\^[[cM-^Eincorrect. please try again.',
+  );
+  assert.match(await screen(page), /D: randomize/);
+  await typeLine(page, 'A');
+  await untilRead(page, 2);
+  await sleep(200);
+  assert.equal(await read(page), utf8(`${pasted}\nA\n`));
+  assert.equal(await page.locator('.xterm-rows a, .xterm-rows [style*="underline"]').count(), 0);
+  await page.finish();
+});
+
+test('the key row: shown for a finger, hidden for a mouse, named, reached by Tab; a run tapped on it', async () => {
+  const desktop = await openPage(session);
+  await untilOutput(desktop, FIRST_QUESTION_SHOWN);
+  assert.equal(await desktop.getByRole('group', { name: 'Answer keys' }).isVisible(), false);
+  await desktop.finish();
+
+  const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const names = await page.getByRole('group', { name: 'Answer keys' }).getByRole('button').evaluateAll((buttons) =>
+    buttons.map((button) => button.getAttribute('aria-label') ?? button.textContent),
+  );
+  assert.deepEqual(names, ['A', 'B', 'C', 'D', 'Backspace', 'Enter']);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'A');
+  const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
+  await tap('B');
+  await tap('Backspace');
+  for (const key of KEYS) {
+    await tap(key);
+    await tap('Enter');
+  }
+  await tap('Enter');
+  await untilStatus(page, 'exit status 0');
+  assert.equal(await read(page), WHOLE_RUN_READ);
+  assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
+  await page.finish();
+});
+
+test('high contrast shows the cursor and nothing hidden; less motion stops the blink', async () => {
+  const cursor = (page) =>
+    page.evaluate(() => {
+      const element = document.querySelector('.xterm-rows .xterm-cursor');
+      return {
+        background: getComputedStyle(element).backgroundColor,
+        page: getComputedStyle(document.body).backgroundColor,
+        blinks: element.classList.contains('xterm-cursor-blink'),
+      };
+    });
+  for (const { options, shot, blinks } of [
+    { options: { forcedColors: 'active' }, shot: 'forced-colours.png', blinks: true },
+    { options: { reducedMotion: 'reduce' }, shot: 'reduced-motion.png', blinks: false },
+    { options: {}, shot: null, blinks: true },
+  ]) {
+    const page = await openPage(session, options);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await screen(page, 'D: randomize');
+    await typeLine(page, 'B');
+    await screen(page, 'incorrect. please try again.');
+    const shown = await cursor(page);
+    assert.notEqual(shown.background, shown.page, JSON.stringify(options));
+    assert.equal(shown.blinks, blinks, JSON.stringify(options));
+    if (shot) await page.screenshot({ path: join(SHOTS, shot) });
+    await page.finish();
+  }
+});
+
+test('the text follows the browser text size and the page buttons; a touch drag scrolls back', async () => {
+  const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
+  await page.reload();
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const fontSize = () => page.evaluate(() => window.quorbelTest.terminal.options.fontSize);
+  assert.equal(await fontSize(), 23);
+  await page.getByRole('button', { name: 'Larger text' }).tap();
+  assert.equal(await fontSize(), 28);
+  await page.getByRole('button', { name: 'Smaller text' }).tap();
+  await page.getByRole('button', { name: 'Smaller text' }).tap();
+  assert.equal(await fontSize(), 20);
+  await page.screenshot({ path: join(SHOTS, 'text-size.png') });
+
+  // Enough wrong answers to scroll the question off the screen, then a drag down.
+  await paste(page, 'x\n'.repeat(40));
+  await untilRead(page, 40);
+  const lastRow = () => page.evaluate(() => window.quorbelTest.terminal.buffer.active.viewportY);
+  const bottom = await lastRow();
+  const box = await page.locator('.xterm-screen').boundingBox();
+  const at = (y) => [{ x: box.x + box.width / 2, y }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(box.y + 50) });
+  for (let y = 60; y <= 350; y += 10) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(box.y + y) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  assert.ok((await lastRow()) < bottom - 5, `scrolled from row ${bottom} to ${await lastRow()}`);
+  await page.finish();
+});
+
+test('the question is in the accessibility tree at once; the status says how the quiz ended', async () => {
+  const page = await openPage(session);
+  await page.getByRole('log').getByText('D: randomize').waitFor();
+  await screen(page, 'D: randomize');
+  // Once it is drawn, the log holds it within 0.2 s.
+  await page.evaluate(() => window.quorbelTest.clear());
+  await typeLine(page, 'B');
+  await screen(page, 'incorrect. please try again.');
+  const drawn = Date.now();
+  await page.getByRole('log').getByText('incorrect. please try again.').waitFor({ timeout: 200 });
+  assert.ok(Date.now() - drawn <= 200);
+  assert.match(await page.getByRole('log').ariaSnapshot(), /D: randomize[\s\S]*incorrect\. please try again\./);
+  await page.evaluate(() => {
+    window.quorbelTest.failStdout = true;
+  });
+  await typeLine(page, 'A');
+  await untilStatus(page, 'exit status 101');
+  assert.equal(await page.getByRole('status').textContent(), 'The quiz stopped on an error. exit status 101');
+  await page.finish();
+});
