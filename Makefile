@@ -305,11 +305,11 @@ endef
 
 # The last step of make test-web: the line discipline and the page's WASI shim under node,
 # then the site in headless Chromium (CHROMIUM, else chromium on the PATH, else
-# /usr/bin/chromium) against the native program.
+# /usr/bin/chromium) against the native program: the page, and every way of typing into it.
 define web_page_tests
 QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js
 QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-  node --test web/page.test.js
+  node --test web/page.test.js web/input.test.js
 endef
 
 serve: web

@@ -1,6 +1,9 @@
 // The page's time from load to the first question on the screen, in headless Chromium, each
-// load in a fresh context, so with nothing cached: `node bench.js SITE [LOADS]`.
-import { start } from './browser.js';
+// load in a fresh context, so with nothing cached; then what a long pasted answer costs: the
+// renderer's memory for a 16 MiB paste and the time until a 64 MiB one is judged.
+// `node bench.js SITE [LOADS]`.
+import { readFileSync } from 'node:fs';
+import { installRecorder, start } from './browser.js';
 
 const [site = 'build-web/site', loads = '10'] = process.argv.slice(2);
 const FIRST_QUESTION_LAST_LINE = 'D: randomize';
@@ -21,12 +24,55 @@ try {
     times.push(await shown.jsonValue());
     await context.close();
   }
+  times.sort((a, b) => a - b);
+  const ms = (t) => `${Math.round(t)} ms`;
+  console.log(
+    `page: load to first question, ${times.length} loads: median ${ms(times[times.length >> 1])}` +
+      ` (min ${ms(times[0])}, max ${ms(times[times.length - 1])})`,
+  );
+  for (const mib of [16, 64]) await pasteCost(mib);
 } finally {
   await session.close();
 }
-times.sort((a, b) => a - b);
-const ms = (t) => `${Math.round(t)} ms`;
-console.log(
-  `page: load to first question, ${times.length} loads: median ${ms(times[times.length >> 1])}` +
-    ` (min ${ms(times[0])}, max ${ms(times[times.length - 1])})`,
-);
+
+// Pastes an answer of `mib` MiB and a line end at the first question, and reports the time
+// until the program says it is wrong, with every byte read, and how much the peak memory of
+// the renderers grew for each byte pasted.
+async function pasteCost(mib) {
+  const context = await session.browser.newContext();
+  const page = await context.newPage();
+  await page.addInitScript(installRecorder);
+  await page.goto(session.url);
+  await page.waitForFunction(() => window.quorbelTest.text(1).includes('D: randomize'));
+  await page.evaluate((size) => {
+    window.pasted = `${'x'.repeat(size)}\n`;
+  }, mib << 20);
+  const browserSession = await session.browser.newBrowserCDPSession();
+  const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
+  const renderers = processInfo.filter((process) => process.type === 'renderer').map((process) => process.id);
+  const peaks = () => renderers.map((pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]));
+  const before = peaks();
+  const started = Date.now();
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', window.pasted);
+    window.pasted = null;
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+  });
+  await page.waitForFunction(() => window.quorbelTest.text(1).includes('incorrect'), null, { timeout: 0, polling: 50 });
+  const judged = Date.now() - started;
+  const read = await page.evaluate(() => window.quorbelTest.count(0));
+  // The echo catches up after the judgement; the peak is taken once it has.
+  await page.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('incorrect'), null, {
+    timeout: 0,
+    polling: 100,
+  });
+  const grown = Math.max(...peaks().map((peak, i) => peak - before[i])) * 1024;
+  console.log(
+    `page: a pasted answer of ${mib} MiB: judged in ${(judged / 1000).toFixed(2)} s, ${read} bytes read;` +
+      ` renderer peak memory +${(grown / (mib << 20)).toFixed(1)} bytes a byte pasted`,
+  );
+  await browserSession.detach();
+  await context.close();
+}

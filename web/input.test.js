@@ -426,3 +426,33 @@ test('the question is in the accessibility tree at once; the status says how the
   assert.equal(await page.getByRole('status').textContent(), 'The quiz stopped on an error. exit status 101');
   await page.finish();
 });
+
+test('a long pasted answer reaches the program whole while the page keeps answering', async (t) => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const size = 4 << 20;
+  await page.evaluate((length) => {
+    const ticks = { last: performance.now(), longest: 0 };
+    window.ticks = ticks;
+    setInterval(() => {
+      const now = performance.now();
+      ticks.longest = Math.max(ticks.longest, now - ticks.last);
+      ticks.last = now;
+    }, 5);
+    const data = new DataTransfer();
+    data.setData('text/plain', `${'x'.repeat(length)}\n`);
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+  }, size);
+  // Typed while the echo is still being drawn: taken after it, as its own answer.
+  await typeLine(page, 'A');
+  await page.waitForFunction((n) => window.quorbelTest.count(0) >= n, size + 3);
+  await untilOutput(page, 'what number is 1101001');
+  await screen(page, 'what number is 1101001');
+  const longest = await page.evaluate(() => window.ticks.longest);
+  t.diagnostic(`the longest the page was still: ${Math.round(longest)} ms`);
+  assert.ok(longest < 500, `the page was still for ${longest} ms`);
+  assert.equal(await page.evaluate(() => window.quorbelTest.count(0)), size + 3);
+  assert.equal((await read(page)).slice(-3), '\nA\n');
+  await page.finish();
+});
