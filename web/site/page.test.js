@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { installRecorder, start } from './browser.js';
+import { start } from '../tools/browser.js';
+import { record } from '../tools/recorder.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -39,7 +40,7 @@ async function open() {
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(installRecorder);
+  await record(page);
   await page.goto(session.url);
   page.finish = async () => {
     assert.deepEqual(errors, []);
@@ -49,9 +50,9 @@ async function open() {
   return page;
 }
 
-const output = (page, fd) => page.evaluate((n) => window.quorbelTest.text(n), fd);
+const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
 const untilOutput = (page, text) =>
-  page.waitForFunction((wanted) => window.quorbelTest.text(1).includes(wanted), text);
+  page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
 const untilStatus = (page, text) =>
   page.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
@@ -96,7 +97,7 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   // Wrong answers, Backspace and Ctrl+D. At a terminal Ctrl+D at the start of a line is an
   // empty answer, and the quiz asks again: the native program's stdout is as for an empty
   // line. Were it a final end, the quiz would go to the score after the third attempt.
-  await page.evaluate(() => window.quorbelTest.clear());
+  await page.evaluate(() => window.quorbelRecorder.clear());
   await page.getByRole('button', { name: 'Start again' }).click();
   await page.waitForFunction(() => document.getElementById('end').hidden);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
@@ -146,7 +147,7 @@ test('a failing write to standard output shows the report and exit status 101', 
   const page = await open();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   await page.evaluate(() => {
-    window.quorbelTest.failStdout = true;
+    window.quorbelRecorder.failStdout = true;
   });
   await typeLine(page, 'A');
   await untilStatus(page, 'exit status 101');
@@ -169,7 +170,7 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
   );
   // The terminal's own <style> elements are refused, and applied by the page instead: its
   // text is white in a monospace font.
-  const violations = await page.evaluate(() => window.quorbelTest.violations);
+  const violations = await page.evaluate(() => window.quorbelRecorder.violations);
   assert.deepEqual([...new Set(violations)], ['style-src-elem inline']);
   const text = await page.evaluate(() => {
     const style = getComputedStyle(document.querySelector('.xterm-rows'));
