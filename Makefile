@@ -296,7 +296,7 @@ endef
 # else chromium on the PATH, else /usr/bin/chromium) against the native program.
 test-web: build web
 	$(call need_tests,$(BUILD))
-	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/module.test.js
+	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/module.test.js web/site/wasi-calls.test.js
 	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/line-discipline.test.js web/site/wasi.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \

@@ -21,10 +21,9 @@ export function wasiImports(host, { input, write }) {
   const inside = (address, length) => address + length <= host.memory().buffer.byteLength;
   const bytes = (address, length) => new Uint8Array(host.memory().buffer, address, length);
 
-  // BADF for a descriptor not open, NOTCAPABLE for one without `right`.
+  // BADF for a descriptor not open or without `right`, as POSIX and node:wasi answer.
   function refusal(fd, right) {
-    if (!open.has(fd)) return ERRNO.BADF;
-    return (STREAM_RIGHTS[fd] & right) === 0n ? ERRNO.NOTCAPABLE : ERRNO.SUCCESS;
+    return open.has(fd) && (STREAM_RIGHTS[fd] & right) !== 0n ? ERRNO.SUCCESS : ERRNO.BADF;
   }
 
   // The buffers of `count` iovecs at `address`, their total length in `size`; null when the
