@@ -62,11 +62,11 @@ function layOut(memory) {
   new Uint8Array(memory.buffer, DATA, 4).set([65, 66, 67, 68]);
 }
 
-// The module over the shim, standard input holding "A\n" and then an end of input.
-function overShim() {
+// The module over the shim, with `typed` at its terminal: "A\n" and then an end of input.
+function overShim(typed = 'A\r\x04') {
   const written = [];
   const input = new LineDiscipline(() => {});
-  input.input('A\r\x04');
+  input.input(typed);
   let instance;
   const host = {
     memory: () => instance.exports.memory,
@@ -75,7 +75,7 @@ function overShim() {
   };
   const write = (fd, bytes) => (written.push(...bytes), 0);
   instance = new WebAssembly.Instance(calls, { wasi_snapshot_preview1: wasiImports(host, { input, write }) });
-  return { exports: instance.exports, written: () => Buffer.from(written).toString('latin1') };
+  return { exports: instance.exports, input, written: () => Buffer.from(written).toString('latin1') };
 }
 
 // The module over node:wasi, its standard input a file of "A\n", its output a file.
@@ -189,6 +189,17 @@ for (const row of rows) {
     assert.equal(check(row, overNode), NODE_ERRNO[row.errno] ?? row.errno, 'node:wasi');
   });
 }
+
+test('a read of no bytes neither waits for a line nor takes an end of input', () => {
+  for (const typed of ['', 'AB', '\x04']) {
+    const { exports, input } = overShim(typed);
+    layOut(exports.memory);
+    new DataView(exports.memory.buffer).setUint32(IOV + 4, 0, true);
+    assert.equal(exports.fd_read(0, IOV, 1, OUT), ERRNO.SUCCESS);
+    assert.equal(new DataView(exports.memory.buffer).getUint32(OUT, true), 0);
+    assert.equal(input.hasInput(), typed === '\x04', JSON.stringify(typed));
+  }
+});
 
 test('proc_exit passes an unsigned status; a run ends as a POSIX process ends with it', async () => {
   for (const [code, status] of [[0, 0], [1, 1], [255, 255], [256, 0], [257, 1], [-1, 255]]) {
