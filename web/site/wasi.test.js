@@ -63,6 +63,13 @@ test('a read waits for Enter, asking nothing more of the input meanwhile', async
   assert.equal(await quiz.status, 0);
 });
 
+test('an answer that fills one read exactly is one wrong answer', async () => {
+  const quiz = start();
+  quiz.input.input(`${'x'.repeat(255)}\r${RIGHT}`);
+  assert.equal(await quiz.status, 0);
+  assert.match(quiz.out[1], /29 out of 30 : %97\r\n$/);
+});
+
 test('Ctrl+D at a prompt is an empty answer and the quiz asks again', async () => {
   const quiz = start();
   quiz.input.input('\x04\x04\x04\x04' + RIGHT);
