@@ -31,11 +31,12 @@ function native(lines) {
   return result.stdout.toString('latin1');
 }
 
-// A fresh page of the site; on close, every request it made must have been for the site's
-// own files.
-async function open() {
+// A fresh page of the site, without the files named `missing`; on close, every request it
+// made must have been for the site's own files.
+async function open({ missing = [] } = {}) {
   const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();
+  for (const name of missing) await page.route(`**/${name}`, (route) => route.fulfill({ status: 404, body: 'not found\n' }));
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
@@ -50,6 +51,7 @@ async function open() {
   return page;
 }
 
+const focused = (page) => page.evaluate(() => document.activeElement?.id);
 const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
 const untilOutput = (page, text) =>
   page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
@@ -89,6 +91,7 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   const page = await open();
   for (const line of [...KEYS, WAIT_FOR_ENTER]) await typeLine(page, line);
   await untilStatus(page, 'exit status 0');
+  assert.equal(await focused(page), 'again');
   assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
   assert.equal(await output(page, 2), '');
   await screen(page, /your score:\n30 out of 30 : %100/);
@@ -103,6 +106,8 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.doesNotMatch(await screen(page, 'D: randomize'), /your score/);
   await typeLine(page, 'B');
+  // Each key is echoed once, as in the first run.
+  assert.match(await screen(page, 'incorrect. please try again.'), /^D: randomize\n\nB\n\n\nincorrect\. please/m);
   await page.keyboard.type('xy');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Backspace');
@@ -117,6 +122,17 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   const lines = ['B', 'C', '', '', 'A', '', ...KEYS.slice(1), ''];
   assert.equal(await output(page, 1), native(lines));
   assert.doesNotMatch(await screen(page, /your score:/), /xy/);
+  await page.finish();
+});
+
+test('a site without its module shows why it stopped, and Start again, focused', async () => {
+  const page = await open({ missing: ['quorbel.wasm'] });
+  const thrown = page.waitForEvent('pageerror');
+  thrown.catch(() => {}); // Once the page is closed.
+  const shown = await Promise.race([untilStatus(page, 'stopped: quorbel.wasm: 404 Not Found').then(() => null), thrown]);
+  assert.equal(shown?.message, undefined, 'the page threw instead');
+  assert.equal(await focused(page), 'again');
+  await page.screenshot({ path: join(SHOTS, 'no-module.png') });
   await page.finish();
 });
 
