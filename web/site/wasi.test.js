@@ -14,17 +14,20 @@ const module = new WebAssembly.Module(readFileSync(`${build}/quorbel.wasm`));
 const RIGHT = 'A\rD\rA\rC\rC\rA\rD\rB\rD\rB\r\r';
 
 // A run of the module whose writes are kept by fd; failStdout makes those to fd 1 fail.
-// waiting() resolves when the module next waits for a line.
+// waiting() resolves when the module next finds no input to read.
 function start({ failStdout = false } = {}) {
   const out = { 1: '', 2: '' };
   const input = new LineDiscipline(() => {});
   let asks = 0; // How often the module has looked for input.
+  let found = null;
   const hasInput = input.hasInput.bind(input);
-  input.hasInput = () => (asks++, hasInput());
-  let waited = null;
-  const wait = input.wait.bind(input);
-  input.wait = () => (waited?.(), wait());
-  const waiting = () => new Promise((resolve) => (waited = resolve));
+  input.hasInput = () => {
+    asks++;
+    const has = hasInput();
+    if (!has) found?.();
+    return has;
+  };
+  const waiting = () => new Promise((resolve) => (found = resolve));
   const write = (fd, bytes) => {
     if (fd === 1 && failStdout) return ERRNO.IO;
     out[fd] += Buffer.from(bytes).toString('latin1');
@@ -47,7 +50,7 @@ test('a whole run typed line by line ends with status 0 and the score', async ()
   assert.equal(quiz.out[2], '');
 });
 
-test('a read waits for Enter, asking nothing more of the input meanwhile', async () => {
+test('a read waits for Enter, asking nothing more of the input meanwhile', { timeout: 10000 }, async () => {
   const quiz = start();
   await quiz.waiting();
   const asked = quiz.asks();
