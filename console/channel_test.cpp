@@ -235,6 +235,30 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
   }
 }
 
+// A read that fails is never lost: not in the look-ahead after a CR at the end
+// of a refill, nor after bytes were gathered, whether or not the line is then
+// re-encoded.
+TEST(ChannelRead, FailedReadStopsWhereverItComes) {
+  struct Case {
+    Chunks input;
+    std::size_t failing_read;
+  };
+  const Case cases[] = {{{"A\n"}, 0}, {{"A\r"}, 1}, {{"AB"}, 1}, {{"AB\r"}, 1}};
+  for (const std::uint32_t input_code_page : {kCodePageUtf8, std::uint32_t{850}}) {
+    for (const Case& c : cases) {
+      FakePlatform fake(c.input);
+      fake.input_code_page = input_code_page;
+      fake.ansi_code_page = kCodePageUtf8;
+      fake.faults[c.failing_read] = Fault::Error(kErrorReadFault);
+      Channel io(fake);
+      const std::string what = c.input.front() + " code page " + std::to_string(input_code_page);
+      const int line = __LINE__ + 1;
+      EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, 161) << what;
+      EXPECT_TRUE(IsReport(fake.err, 161, "channel_test.cpp", line)) << what;
+    }
+  }
+}
+
 TEST(ChannelRead, FailedReadDuringSkipStops) {
   FakePlatform fake({"junk"});
   fake.faults[1] = Fault::Error(kErrorInvalidHandle);
