@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <iosfwd>
 #include <string_view>
 
 namespace quorbel::console {
@@ -61,7 +60,6 @@ class ByteString {
     }
     return true;
   }
-  friend std::ostream& operator<<(std::ostream& out, const ByteString& bytes);
 
  private:
   static constexpr std::size_t kInline = 16;

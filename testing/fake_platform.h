@@ -90,8 +90,8 @@ class FakePlatform final : public console::Platform {
   [[noreturn]] void Exit(int status) override { throw Exited{status}; }
 
  private:
-  bool WriteByCall(console::Handle handle, const char* data, std::uint32_t size,
-                   std::uint32_t* written) override;
+  bool WriteImpl(console::Handle handle, const char* data, std::uint32_t size,
+                 std::uint32_t* written) override;
   // Logs the call being made and returns its fault, if any.
   const Fault* Log(bool read, console::Handle handle, std::uint32_t size);
 

@@ -53,9 +53,9 @@ class Platform {
   // Writes `size` bytes; `*written` is how many were taken. False on failure.
   // Inline, so that over a system write the call is made from the caller's frame.
   bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
-    if (system_write_ == nullptr || size == 0) return WriteByCall(handle, data, size, written);
+    if (system_write_ == nullptr || size == 0) return WriteImpl(handle, data, size, written);
     const SystemResult n = system_write_(static_cast<int>(handle), data, size);
-    if (n != static_cast<SystemResult>(size)) return WriteOn(handle, data, size, n, written);
+    if (n != static_cast<SystemResult>(size)) return ContinueWrite(handle, data, size, n, written);
     *written = size;
     return true;
   }
@@ -90,17 +90,17 @@ class Platform {
 
   Platform() = default;
   // For a platform whose handles are file descriptors written by `system_write`
-  // (the C library's write): Write calls it itself, and WriteOn for the rest.
+  // (the C library's write): Write calls it itself, and ContinueWrite for the rest.
   explicit Platform(SystemWrite system_write) : system_write_(system_write) {}
 
  private:
   // Write's work on a platform without a system write, and for a write of nothing.
-  virtual bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                           std::uint32_t* written) = 0;
+  virtual bool WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                         std::uint32_t* written) = 0;
   // Continues a write whose first system call returned `n`, not all `size`
   // bytes: -1 with errno set, or a short count. Only a system write calls it.
-  virtual bool WriteOn(Handle /*handle*/, const char* /*data*/, std::uint32_t /*size*/,
-                       SystemResult /*n*/, std::uint32_t* written) {
+  virtual bool ContinueWrite(Handle /*handle*/, const char* /*data*/, std::uint32_t /*size*/,
+                             SystemResult /*n*/, std::uint32_t* written) {
     *written = 0;
     return false;
   }

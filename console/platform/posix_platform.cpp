@@ -68,19 +68,19 @@ bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::u
   }
 }
 
-bool PosixPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                                std::uint32_t* written) {
+bool PosixPlatform::WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                              std::uint32_t* written) {
   const ssize_t n = size == 0 ? 0 : calls_.Write(static_cast<int>(handle), data, size);
   if (n == static_cast<ssize_t>(size)) {
     *written = size;
     return true;
   }
-  return WriteOn(handle, data, size, n, written);
+  return ContinueWrite(handle, data, size, n, written);
 }
 
 // Out of the way, as Recover is: short and failed writes are rare.
-[[gnu::cold]] bool PosixPlatform::WriteOn(Handle handle, const char* data, std::uint32_t size,
-                                          SystemResult n, std::uint32_t* written) {
+[[gnu::cold]] bool PosixPlatform::ContinueWrite(Handle handle, const char* data, std::uint32_t size,
+                                                SystemResult n, std::uint32_t* written) {
   const int fd = static_cast<int>(handle);
   *written = 0;
   for (;;) {

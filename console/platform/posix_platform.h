@@ -49,10 +49,10 @@ class PosixPlatform final : public Platform {
   [[noreturn]] void Exit(int status) override;
 
  private:
-  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                   std::uint32_t* written) override;
-  bool WriteOn(Handle handle, const char* data, std::uint32_t size, SystemResult n,
-               std::uint32_t* written) override;
+  bool WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                 std::uint32_t* written) override;
+  bool ContinueWrite(Handle handle, const char* data, std::uint32_t size, SystemResult n,
+                     std::uint32_t* written) override;
   // After a call on `fd` failed with `error`: true to try again, at once when it
   // was interrupted, or once `fd` is ready for `events` when it would have
   // blocked; false, with last_error_ set, otherwise.

@@ -40,8 +40,8 @@ bool WasiPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::ui
   }
 }
 
-bool WasiPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                               std::uint32_t* written) {
+bool WasiPlatform::WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                             std::uint32_t* written) {
   const auto fd = static_cast<__wasi_fd_t>(handle);
   *written = 0;
   while (*written < size) {

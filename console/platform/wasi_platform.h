@@ -56,8 +56,8 @@ class WasiPlatform final : public Platform {
 
  private:
   // Continues short writes until all `size` bytes are taken or one takes none.
-  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                   std::uint32_t* written) override;
+  bool WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                 std::uint32_t* written) override;
   // After a call on `fd` failed with `error`: true to try again, at once when it
   // was interrupted, or once poll_oneoff finds `fd` ready for `event` when it
   // would have blocked; false, with last_error_ set, otherwise.

@@ -25,8 +25,8 @@ class WindowsPlatform final : public Platform {
   [[noreturn]] void Exit(int status) override;
 
  private:
-  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                   std::uint32_t* written) override;
+  bool WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                 std::uint32_t* written) override;
 
   std::uint32_t last_error_ = 0;
 };
