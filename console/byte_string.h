@@ -30,7 +30,10 @@ class ByteString {
   ~ByteString() { Release(); }
 
   const char* data() const { return data_; }
+  char* data() { return data_; }
   std::size_t size() const { return size_; }
+  // How many bytes it holds before it must grow.
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {data_, size_}; }
   // Empties it, keeping the storage for the bytes to come.
@@ -47,6 +50,14 @@ class ByteString {
       std::memcpy(data_ + size_, bytes.data(), bytes.size());
     }
     size_ += bytes.size();
+    return true;
+  }
+
+  // Makes it `size` bytes long, the bytes past the old size unset. False when
+  // memory runs out, with the bytes left as they were. Throws nothing.
+  [[nodiscard]] bool Resize(std::size_t size) noexcept {
+    if (size > capacity_ && !Grow(size - size_)) return false;
+    size_ = size;
     return true;
   }
 

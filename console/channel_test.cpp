@@ -221,7 +221,22 @@ TEST(ChannelRead, ReencodesFromTheConsoleCodePageOnlyWhenItDiffers) {
   EXPECT_EQ(same.reencode_calls, 0u);
 }
 
-// The wiring only: error_report_test holds the whole table.
+TEST(ChannelRead, ReencodedLinesOfAnyLengthAreWholeAndMemoryRunningOutStopsWith203) {
+  const std::string long_text(100, 'u');
+  FakePlatform fake({"\x81\x81\n\x81\nB\n"});
+  fake.input_code_page = 850;
+  fake.ansi_code_page = 1252;
+  fake.reencoding = {{'\x81', long_text}};
+  Channel io(fake);
+  EXPECT_EQ(test::ReadLine(io), long_text + long_text);
+  EXPECT_EQ(test::ReadLine(io), long_text);
+  fake.reencode_out_of_memory = true;
+  const int line = __LINE__ + 1;
+  EXPECT_EQ(OutcomeOf(fake, [&] { test::ReadLine(io); }).status, 203);
+  EXPECT_TRUE(IsReport(fake.err, 203, "channel_test.cpp", line));
+}
+
+// The wiring only: io_result_test holds the whole table.
 TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
   const std::pair<std::uint32_t, int> cases[] = {{kErrorWriteProtect, 150},
                                                  {kErrorInvalidHandle, 6}};
@@ -354,13 +369,11 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
   };
   const Fault short_by_one = Fault::ShortBy(1);
   const Fault failed = Fault::Error(kErrorWriteFault);
+  // The code pages that count characters are the platform's: the fake's are Windows'.
   const Case cases[] = {
       {true, 65001, short_by_one, false}, {true, 1200, short_by_one, false},
-      {true, 1201, short_by_one, false},  {true, 12000, short_by_one, false},
-      {true, 12001, short_by_one, false}, {true, 65000, short_by_one, false},
-      {true, 437, short_by_one, true},    {true, 1252, short_by_one, true},
-      {false, 65001, short_by_one, true}, {true, 65001, failed, true},
-      {true, 1200, failed, true},
+      {true, 437, short_by_one, true},    {false, 65001, short_by_one, true},
+      {true, 65001, failed, true},
   };
   for (const Case& c : cases) {
     FakePlatform fake;

@@ -1,33 +1,13 @@
 #include "console/line_reader.h"
 
-#include <string>
-
-#if defined(__cpp_exceptions)
-#include <new>
-#endif
+#include <utility>
 
 #include "console/io_result.h"
 
 namespace quorbel::console {
-namespace {
-
-// Re-encodes `line` through a std::string, which throws std::bad_alloc when
-// memory runs out; 203 when the re-encoded line cannot be stored.
-IoResult ReencodeThroughString(Platform& platform, std::uint32_t from, std::uint32_t to,
-                               ByteString& line) {
-  std::string text(line.view());
-  if (!platform.Reencode(from, to, text)) return 0;
-  line.clear();
-  return line.Append(text) ? 0 : kOutOfMemory;
-}
-
-}  // namespace
 
 LineReader::LineReader(Platform& platform, Handle handle)
-    : platform_(platform),
-      handle_(handle),
-      input_code_page_(platform.ConsoleInputCodePage()),
-      ansi_code_page_(platform.AnsiCodePage()) {}
+    : platform_(platform), handle_(handle), reencodes_(platform.InputNeedsReencoding()) {}
 
 bool LineReader::Refill(IoResult& failure) {
   pos_ = end_ = 0;
@@ -73,17 +53,28 @@ IoResult LineReader::Gather(ByteString* line) {
 
 // Out of line: on POSIX the code pages agree, but a Western Windows console
 // reads in an OEM code page (437, 850) while the ANSI one is 1252, so there
-// every answer is re-encoded. Only here may memory run out by exception.
+// every answer is re-encoded. The line and reencoded_ trade storage, so each
+// keeps the room it grew to; a failure allocates nothing.
 IoResult LineReader::Reencode(ByteString& line) {
-#if defined(__cpp_exceptions)
-  try {
-    return ReencodeThroughString(platform_, input_code_page_, ansi_code_page_, line);
-  } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+  reencoded_.clear();
+  for (;;) {
+    std::size_t length = 0;
+    switch (platform_.ReencodeInput(line.data(), line.size(), reencoded_.data(),
+                                    reencoded_.capacity(), &length)) {
+      case Reencoded::kAsTyped:
+        return kIoOk;
+      case Reencoded::kNoMemory:
+        return kOutOfMemory;
+      case Reencoded::kDone:
+        break;
+    }
+    const bool written = length <= reencoded_.capacity();
+    if (!reencoded_.Resize(length)) return kOutOfMemory;
+    if (written) {
+      std::swap(line, reencoded_);
+      return kIoOk;
+    }
   }
-#else
-  return ReencodeThroughString(platform_, input_code_page_, ansi_code_page_, line);
-#endif
 }
 
 }  // namespace quorbel::console

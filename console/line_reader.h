@@ -19,7 +19,8 @@ class LineReader {
  public:
   static constexpr std::size_t kSize = 256;
 
-  // Takes the code pages; reads nothing. `platform` must outlive the reader.
+  // Asks whether input must be re-encoded; reads nothing. `platform` must
+  // outlive the reader.
   LineReader(Platform& platform, Handle handle);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -29,7 +30,7 @@ class LineReader {
   [[gnu::always_inline]] IoResult Take(ByteString& line) {
     line.clear();
     const IoResult result = TakeShortLine(line) ? 0 : Gather(&line);
-    if (result != 0 || input_code_page_ == ansi_code_page_ || line.empty()) return result;
+    if (result != 0 || !reencodes_ || line.empty()) return result;
     return Reencode(line);
   }
   // Reads and discards input up to and including the next line end.
@@ -58,13 +59,14 @@ class LineReader {
   // One read into the emptied buffer: whether it brought bytes. A failed read
   // sets `failure` to its pending I/O result.
   bool Refill(IoResult& failure);
-  // Re-encodes `line` from the console's input code page to the system's.
+  // Re-encodes `line` as the platform asks, through reencoded_.
   IoResult Reencode(ByteString& line);
 
   Platform& platform_;
   const Handle handle_;
-  const std::uint32_t input_code_page_;
-  const std::uint32_t ansi_code_page_;
+  const bool reencodes_;
+  // Where a line is re-encoded to before it takes the line's place.
+  ByteString reencoded_;
   bool ended_ = false;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

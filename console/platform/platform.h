@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <type_traits>
 
 namespace quorbel::console {
@@ -34,11 +33,16 @@ inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr std::uint32_t kErrorAlreadyExists = 183;
 inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
 
-// UTF-8, the code page of every POSIX terminal.
-inline constexpr std::uint32_t kCodePageUtf8 = 65001;
+// What re-encoding an input line came to.
+enum class Reencoded {
+  kDone,      // The line is re-encoded.
+  kAsTyped,   // It cannot be: it stays as it was typed.
+  kNoMemory,  // Memory ran out on the way.
+};
 
 // The operating-system calls the console channel needs, abstract so they can be
-// faked in tests. Implementations: PosixPlatform, FakePlatform and a Windows one.
+// faked in tests. Implementations: PosixPlatform, WindowsPlatform, WasiPlatform
+// (for WebAssembly) and, in tests, FakePlatform.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -60,6 +64,10 @@ class Platform {
     return true;
   }
 
+  // Whether a write to `handle` that took fewer bytes than it was given is
+  // complete all the same, as on a console that counts characters, not bytes.
+  virtual bool ShortWriteIsComplete(Handle handle) = 0;
+
   // The error number of the latest failed Read. The channel asks nothing else:
   // every failed write is 101, whatever its error.
   virtual std::uint32_t LastError() = 0;
@@ -72,13 +80,15 @@ class Platform {
   // the end was one Ctrl+D (Ctrl+Z) and the person may type on.
   virtual bool InputEndIsFinal(Handle handle) = 0;
 
-  virtual std::uint32_t ConsoleOutputCodePage() = 0;
-  virtual std::uint32_t ConsoleInputCodePage() = 0;
-  virtual std::uint32_t AnsiCodePage() = 0;
+  // Whether input lines must be re-encoded for the program: when the console
+  // types in another code page than the system's. Asked once.
+  virtual bool InputNeedsReencoding() = 0;
 
-  // Re-encodes `text` in place from code page `from` to code page `to`. False
-  // when it cannot, with `text` left as it was. May throw std::bad_alloc.
-  virtual bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) = 0;
+  // Re-encodes the `size` bytes of an input line at `text` into `out`, which
+  // holds `capacity` bytes. On kDone `*length` is the result's length; when it
+  // exceeds `capacity`, nothing was written and a call with that room is needed.
+  virtual Reencoded ReencodeInput(const char* text, std::size_t size, char* out,
+                                  std::size_t capacity, std::size_t* length) = 0;
 
   // Ends the process with `status`.
   [[noreturn]] virtual void Exit(int status) = 0;
