@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { start } from './browser.js';
+import { start } from '../tools/browser.js';
 import {
   FIRST_QUESTION_SHOWN,
   KEYS,
@@ -19,7 +19,7 @@ import {
   typeLine,
   untilOutput,
   untilStatus,
-} from './page-driver.js';
+} from '../tools/page-driver.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
@@ -33,11 +33,11 @@ before(async () => {
 });
 after(() => session?.close());
 
-const read = (page) => page.evaluate(() => window.quorbelTest.text(0));
+const read = (page) => page.evaluate(() => window.quorbelRecorder.text(0));
 const utf8 = (text) => Buffer.from(text).toString('latin1');
 // Resolves once the program has read `count` lines in all.
 const untilRead = (page, count) =>
-  page.waitForFunction((n) => window.quorbelTest.text(0).split('\n').length > n, count);
+  page.waitForFunction((n) => window.quorbelRecorder.text(0).split('\n').length > n, count);
 
 // Text dropped on the terminal, as the browser delivers a drag of text.
 function drop(page, text) {
@@ -223,7 +223,7 @@ test('Ctrl+V pastes, Ctrl+C copies the selection, Ctrl+U erases the line', async
 test('Backspace erases on the screen what it takes from the line, over a wrap and wide characters', async () => {
   const page = await openPage(session, { viewport: { width: 320, height: 568 } });
   await untilOutput(page, FIRST_QUESTION_SHOWN);
-  const cols = await page.evaluate(() => window.quorbelTest.terminal.cols);
+  const cols = await page.evaluate(() => window.quorbelRecorder.terminal.cols);
   // A line one column short of two rows, then a wide character, which goes on to the third
   // row and leaves the second row's last cell empty.
   const narrow = 'x'.repeat(2 * cols - 1);
@@ -266,7 +266,7 @@ test('after the end no stray Enter starts a new run, and a held one starts it on
   await screen(page, /30 out of 30 : %100/);
   // Start again chosen with Enter held: one new run, and no answer in it yet.
   await page.keyboard.press('Tab');
-  await page.evaluate(() => window.quorbelTest.clear());
+  await page.evaluate(() => window.quorbelRecorder.clear());
   for (let i = 0; i < 4; i++) await page.keyboard.down('Enter');
   await page.keyboard.up('Enter');
   await untilOutput(page, FIRST_QUESTION_SHOWN);
@@ -381,7 +381,7 @@ test('the text follows the browser text size and the page buttons; a touch drag 
   await cdp.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
   await page.reload();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
-  const fontSize = () => page.evaluate(() => window.quorbelTest.terminal.options.fontSize);
+  const fontSize = () => page.evaluate(() => window.quorbelRecorder.terminal.options.fontSize);
   assert.equal(await fontSize(), 23);
   await page.getByRole('button', { name: 'Larger text' }).tap();
   assert.equal(await fontSize(), 28);
@@ -393,7 +393,7 @@ test('the text follows the browser text size and the page buttons; a touch drag 
   // Enough wrong answers to scroll the question off the screen, then a drag down.
   await paste(page, 'x\n'.repeat(40));
   await untilRead(page, 40);
-  const lastRow = () => page.evaluate(() => window.quorbelTest.terminal.buffer.active.viewportY);
+  const lastRow = () => page.evaluate(() => window.quorbelRecorder.terminal.buffer.active.viewportY);
   const bottom = await lastRow();
   const box = await page.locator('.xterm-screen').boundingBox();
   const at = (y) => [{ x: box.x + box.width / 2, y }];
@@ -411,7 +411,7 @@ test('the question is in the accessibility tree at once; the status says how the
   await page.getByRole('log').getByText('D: randomize').waitFor();
   await screen(page, 'D: randomize');
   // Once it is drawn, the log holds it within 0.2 s.
-  await page.evaluate(() => window.quorbelTest.clear());
+  await page.evaluate(() => window.quorbelRecorder.clear());
   await typeLine(page, 'B');
   await screen(page, 'incorrect. please try again.');
   const drawn = Date.now();
@@ -419,7 +419,7 @@ test('the question is in the accessibility tree at once; the status says how the
   assert.ok(Date.now() - drawn <= 200);
   assert.match(await page.getByRole('log').ariaSnapshot(), /D: randomize[\s\S]*incorrect\. please try again\./);
   await page.evaluate(() => {
-    window.quorbelTest.failStdout = true;
+    window.quorbelRecorder.failStdout = true;
   });
   await typeLine(page, 'A');
   await untilStatus(page, 'exit status 101');
@@ -446,13 +446,13 @@ test('a long pasted answer reaches the program whole while the page keeps answer
   }, size);
   // Typed while the echo is still being drawn: taken after it, as its own answer.
   await typeLine(page, 'A');
-  await page.waitForFunction((n) => window.quorbelTest.count(0) >= n, size + 3);
+  await page.waitForFunction((n) => window.quorbelRecorder.count(0) >= n, size + 3);
   await untilOutput(page, 'what number is 1101001');
   await screen(page, 'what number is 1101001');
   const longest = await page.evaluate(() => window.ticks.longest);
   t.diagnostic(`the longest the page was still: ${Math.round(longest)} ms`);
   assert.ok(longest < 500, `the page was still for ${longest} ms`);
-  assert.equal(await page.evaluate(() => window.quorbelTest.count(0)), size + 3);
+  assert.equal(await page.evaluate(() => window.quorbelRecorder.count(0)), size + 3);
   assert.equal((await read(page)).slice(-3), '\nA\n');
   await page.finish();
 });

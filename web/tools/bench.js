@@ -3,7 +3,8 @@
 // renderer's memory for a 16 MiB paste and the time until a 64 MiB one is judged.
 // `node bench.js SITE [LOADS]`.
 import { readFileSync } from 'node:fs';
-import { installRecorder, start } from './browser.js';
+import { start } from './browser.js';
+import { record } from './recorder.js';
 
 const [site = 'build-web/site', loads = '10'] = process.argv.slice(2);
 const FIRST_QUESTION_LAST_LINE = 'D: randomize';
@@ -41,9 +42,9 @@ try {
 async function pasteCost(mib) {
   const context = await session.browser.newContext();
   const page = await context.newPage();
-  await page.addInitScript(installRecorder);
+  await record(page);
   await page.goto(session.url);
-  await page.waitForFunction(() => window.quorbelTest.text(1).includes('D: randomize'));
+  await page.waitForFunction(() => window.quorbelRecorder.text(1).includes('D: randomize'));
   await page.evaluate((size) => {
     window.pasted = `${'x'.repeat(size)}\n`;
   }, mib << 20);
@@ -60,9 +61,9 @@ async function pasteCost(mib) {
     const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
     document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
   });
-  await page.waitForFunction(() => window.quorbelTest.text(1).includes('incorrect'), null, { timeout: 0, polling: 50 });
+  await page.waitForFunction(() => window.quorbelRecorder.text(1).includes('incorrect'), null, { timeout: 0, polling: 50 });
   const judged = Date.now() - started;
-  const read = await page.evaluate(() => window.quorbelTest.count(0));
+  const read = await page.evaluate(() => window.quorbelRecorder.count(0));
   // The echo catches up after the judgement; the peak is taken once it has.
   await page.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('incorrect'), null, {
     timeout: 0,

@@ -6,11 +6,12 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { start } from './browser.js';
+import { start } from '../tools/browser.js';
 import {
   FIRST_QUESTION_SHOWN,
   KEYS,
   WAIT_FOR_ENTER,
+  focused,
   native,
   openPage,
   output,
@@ -19,7 +20,7 @@ import {
   typeLine,
   untilOutput,
   untilStatus,
-} from './page-driver.js';
+} from '../tools/page-driver.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
@@ -31,12 +32,14 @@ before(async () => {
 });
 after(() => session?.close());
 
-const open = () => openPage(session);
+const open = (options) => openPage(session, options);
 
 test('a whole run typed key by key is the native bytes; Start again runs once more', async () => {
   const page = await open();
   for (const line of [...KEYS, WAIT_FOR_ENTER]) await typeLine(page, line);
   await untilStatus(page, 'exit status 0');
+  // Focus stays in the terminal, where a stray Enter does nothing, not on Start again.
+  assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
   assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
   assert.equal(await output(page, 2), '');
   await screen(page, /your score:\n30 out of 30 : %100/);
@@ -45,12 +48,14 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   // Wrong answers, Backspace and Ctrl+D. At a terminal Ctrl+D at the start of a line is an
   // empty answer, and the quiz asks again: the native program's stdout is as for an empty
   // line. Were it a final end, the quiz would go to the score after the third attempt.
-  await page.evaluate(() => window.quorbelTest.clear());
+  await page.evaluate(() => window.quorbelRecorder.clear());
   await page.getByRole('button', { name: 'Start again' }).click();
   await page.waitForFunction(() => document.getElementById('end').hidden);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.doesNotMatch(await screen(page, 'D: randomize'), /your score/);
   await typeLine(page, 'B');
+  // Each key is echoed once, as in the first run.
+  assert.match(await screen(page, 'incorrect. please try again.'), /^D: randomize\n\nB\n\n\nincorrect\. please/m);
   await page.keyboard.type('xy');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Backspace');
@@ -65,6 +70,17 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   const lines = ['B', 'C', '', '', 'A', '', ...KEYS.slice(1), ''];
   assert.equal(await output(page, 1), native(lines));
   assert.doesNotMatch(await screen(page, /your score:/), /xy/);
+  await page.finish();
+});
+
+test('a site without its module shows why it stopped, and Start again, focused', async () => {
+  const page = await open({ missing: ['quorbel.wasm'] });
+  const thrown = page.waitForEvent('pageerror');
+  thrown.catch(() => {}); // Once the page is closed.
+  const shown = await Promise.race([untilStatus(page, 'stopped: quorbel.wasm: 404 Not Found').then(() => null), thrown]);
+  assert.equal(shown?.message, undefined, 'the page threw instead');
+  assert.equal(await focused(page), 'again');
+  await page.screenshot({ path: join(SHOTS, 'no-module.png') });
   await page.finish();
 });
 
@@ -95,7 +111,7 @@ test('a failing write to standard output shows the report and exit status 101', 
   const page = await open();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   await page.evaluate(() => {
-    window.quorbelTest.failStdout = true;
+    window.quorbelRecorder.failStdout = true;
   });
   await typeLine(page, 'A');
   await untilStatus(page, 'exit status 101');
@@ -118,7 +134,7 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
   );
   // The terminal's own <style> elements are refused, and applied by the page instead: its
   // text is white in a monospace font.
-  const violations = await page.evaluate(() => window.quorbelTest.violations);
+  const violations = await page.evaluate(() => window.quorbelRecorder.violations);
   assert.deepEqual([...new Set(violations)], ['style-src-elem inline']);
   const text = await page.evaluate(() => {
     const style = getComputedStyle(document.querySelector('.xterm-rows'));

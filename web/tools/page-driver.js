@@ -2,7 +2,7 @@
 // the site with the recorder, and ways to read it and type into it as a person would.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { installRecorder } from './browser.js';
+import { record } from './recorder.js';
 
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
 export const KEYS = ['A', 'D', 'A', 'C', 'C', 'A', 'D', 'B', 'D', 'B'];
@@ -17,16 +17,17 @@ export function native(lines) {
 }
 
 // A fresh page of the site in a context of these options (a window of 1000 by 700 unless
-// they say otherwise); on finish(), every request it made must have been for the site's own
-// files and it must have thrown nothing.
-export async function openPage(session, options = {}) {
+// they say otherwise), without the files named `missing`; on finish(), every request it made
+// must have been for the site's own files and it must have thrown nothing.
+export async function openPage(session, { missing = [], ...options } = {}) {
   const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 }, ...options });
   const page = await context.newPage();
+  for (const name of missing) await page.route(`**/${name}`, (route) => route.fulfill({ status: 404, body: 'not found\n' }));
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(installRecorder);
+  await record(page);
   await page.goto(session.url);
   page.finish = async () => {
     assert.deepEqual(errors, []);
@@ -36,10 +37,12 @@ export async function openPage(session, options = {}) {
   return page;
 }
 
-// What fd got, and what the program read, one character a byte.
-export const output = (page, fd) => page.evaluate((n) => window.quorbelTest.text(n), fd);
+// The id of the element that has focus.
+export const focused = (page) => page.evaluate(() => document.activeElement?.id);
+// What fd got (0: what the program read), one character a byte.
+export const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
 export const untilOutput = (page, text) =>
-  page.waitForFunction((wanted) => window.quorbelTest.text(1).includes(wanted), text);
+  page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
 export const untilStatus = (page, text) =>
   page.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,

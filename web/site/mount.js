@@ -1,0 +1,34 @@
+// The page: the quiz's module behind a terminal that fills the window, how the program ended
+// under it, and a button that starts a fresh run; the text size above it and, for touch
+// screens, a key row under it. Importing it does nothing.
+import { openTerminal } from './terminal-view.js';
+import { runLoop } from './run-loop.js';
+import { attachKeyboard } from './keyboard.js';
+import { TerminalWriter } from './writer.js';
+import { Transcript } from './transcript.js';
+import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
+
+// Starts the page in `document`, whose elements #terminal, #transcript, #end, #outcome,
+// #status, #again, #keys, #smaller and #larger it uses, and returns its terminal.
+// hooks.write(fd, bytes) -> errno, for tests: sees every write and makes it fail with an
+// errno; hooks.read(bytes) sees what each read gives.
+export function mount(document, hooks = {}) {
+  const element = (id) => document.getElementById(id);
+  const module = fetch('quorbel.wasm')
+    .then((response) => {
+      if (!response.ok) throw new Error(`quorbel.wasm: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    })
+    .then((bytes) => WebAssembly.compile(bytes));
+  const container = element('terminal');
+  const { terminal, refit } = openTerminal(container);
+  attachTextSize(element('smaller'), element('larger'), terminal, refit);
+  const [end, outcome, status, again] = ['end', 'outcome', 'status', 'again'].map(element);
+  const writer = new TerminalWriter(terminal);
+  const transcript = new Transcript(element('transcript'));
+  const sink = runLoop({ module, terminal, writer, transcript, end, outcome, status, again, hooks });
+  attachKeyboard(container, terminal.textarea, sink, () => terminal.hasSelection());
+  attachKeyRow(element('keys'), sink);
+  attachTouchScroll(container, terminal);
+  return terminal;
+}

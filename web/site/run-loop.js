@@ -1,0 +1,86 @@
+// Runs the module behind the terminal, shows how it ended, and runs it again at "Start again".
+// While a run is in progress, leaving the page asks first; after its end the score stays
+// until Start again is chosen, which no stray key does.
+import { LineDiscipline } from './line-discipline.js';
+import { runAsyncified } from './asyncify.js';
+import { wasiImports } from './wasi.js';
+import { moduleImports } from './return-addresses.js';
+
+// Runs the compiled module once over the page's WASI shim and resolves to its exit status.
+// input: a LineDiscipline for fd 0; write(fd, bytes) -> errno for fd 1 and 2.
+export function runModule(module, { input, write }) {
+  return runAsyncified(module, (host) => moduleImports(wasiImports(host, { input, write }), host.memory));
+}
+
+// module: a promise of the compiled module; terminal: an xterm.js Terminal; writer: the
+// TerminalWriter everything shown goes through; transcript: the Transcript of the output;
+// end, outcome, status and again: the footer, its words, the exit status and its button.
+// Returns the sink the keyboard and the key row type into: input(text), paste(text).
+// hooks.write(fd, bytes) -> errno, when given, sees every write of the program first and
+// makes it fail with an errno other than 0; hooks.read(bytes) sees what each read gives.
+export function runLoop({ module, terminal, writer, transcript, end, outcome, status, again, hooks = {} }) {
+  let input = null; // The run's line discipline; between runs nothing takes what is typed.
+
+  // Standard output and standard error both go to the terminal, as text, and to the
+  // transcript.
+  function write(fd, bytes) {
+    const errno = hooks.write?.(fd, bytes) ?? 0;
+    if (errno === 0) {
+      writer.write(bytes);
+      transcript.write(bytes);
+    }
+    return errno;
+  }
+
+  async function start() {
+    end.hidden = true;
+    writer.write('\x1bc'); // A full reset, after whatever the last run wrote.
+    transcript.clear();
+    terminal.focus();
+    input = new LineDiscipline(
+      (text) => writer.write(text),
+      (count) => writer.erase(count),
+    );
+    if (hooks.read) {
+      const read = input.read.bind(input);
+      input.read = (capacity) => {
+        const bytes = read(capacity);
+        hooks.read(bytes);
+        return bytes;
+      };
+    }
+    try {
+      const code = await runModule(await module, { input, write });
+      outcome.textContent = code === 0 ? 'The quiz has ended.' : 'The quiz stopped on an error.';
+      status.textContent = `exit status ${code}`;
+      end.hidden = false;
+      // Focus stays where it was, so that a stray key cannot start a new run: Tab reaches
+      // the button.
+    } catch (error) {
+      outcome.textContent = 'The quiz could not start.';
+      status.textContent = `stopped: ${error.message}`;
+      end.hidden = false;
+      again.focus(); // No score to keep: the one thing left to do.
+    }
+    input = null;
+  }
+
+  again.addEventListener('click', start);
+  again.addEventListener('keydown', (event) => {
+    if (event.repeat) event.preventDefault(); // A held Enter starts one run, not several.
+  });
+  window.addEventListener('beforeunload', (event) => {
+    if (input !== null) event.preventDefault();
+  });
+  start();
+  return {
+    input(text) {
+      terminal.scrollToBottom();
+      input?.input(text);
+    },
+    paste(text) {
+      terminal.scrollToBottom();
+      input?.paste(text);
+    },
+  };
+}
