@@ -336,14 +336,22 @@ test('the key row: shown for a finger, hidden for a mouse, named, reached by Tab
   const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
   await tap('B');
   await tap('Backspace');
-  for (const key of KEYS) {
+  await tap('A');
+  await tap('Enter');
+  await untilRead(page, 1);
+  // Enter held on the focused Enter key: one empty answer, however long it is held.
+  for (let i = 0; i < 3; i++) await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  await untilRead(page, 2);
+  for (const key of KEYS.slice(1)) {
     await tap(key);
     await tap('Enter');
   }
   await tap('Enter');
   await untilStatus(page, 'exit status 0');
-  assert.equal(await read(page), WHOLE_RUN_READ);
-  assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
+  const lines = ['A', '', ...KEYS.slice(1), WAIT_FOR_ENTER];
+  assert.equal(await read(page), lines.map((line) => `${line}\n`).join(''));
+  assert.equal(await output(page, 1), native(lines));
   await page.finish();
 });
 

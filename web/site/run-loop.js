@@ -66,9 +66,6 @@ export function runLoop({ module, terminal, writer, transcript, end, outcome, st
   }
 
   again.addEventListener('click', start);
-  again.addEventListener('keydown', (event) => {
-    if (event.repeat) event.preventDefault(); // A held Enter starts one run, not several.
-  });
   window.addEventListener('beforeunload', (event) => {
     if (input !== null) event.preventDefault();
   });
