@@ -1,0 +1,106 @@
+// The site in Chromium, Firefox ESR and WebKitGTK, keys typed as real key events: a whole run
+// is the native program's bytes, and a failing write's report has its exact form.
+// `node --test engines.test.js` with QUORBEL_SITE, QUORBEL_NATIVE and QUORBEL_SHOTS as for
+// page.test.js; QUORBEL_ENGINES (chromium,firefox,webkit) picks the engines.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { join } from 'node:path';
+import { installRecorder } from './browser.js';
+import { serve } from './server.js';
+import { ENGINES, launch } from './tools/engines.js';
+
+const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
+const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
+const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
+const engines = (process.env.QUORBEL_ENGINES ?? ENGINES.join(',')).split(',').filter(Boolean);
+const KEYS = ['A', 'D', 'A', 'C', 'C', 'A', 'D', 'B', 'D', 'B'];
+const FIRST_QUESTION_SHOWN = 'D: randomize\r\n\r\n';
+
+// The native program's standard output, one character a byte, for these lines of input.
+function native(lines) {
+  const result = spawnSync(NATIVE, { input: lines.map((line) => `${line}\n`).join('') });
+  assert.equal(result.status, 0, `${NATIVE}: ${result.stderr}`);
+  return result.stdout.toString('latin1');
+}
+
+const output = (page, fd) => page.eval((n) => window.quorbelTest.text(n), fd);
+const untilOutput = (page, text) => page.until((wanted) => window.quorbelTest.text(1).includes(wanted), text);
+const untilEnd = (page) =>
+  page.until(() => !document.getElementById('end').hidden && document.getElementById('status').textContent);
+// The terminal's visible rows as text, once they hold `wanted`.
+const screen = (page, wanted) =>
+  page.until((text) => {
+    const rows = [...document.querySelectorAll('.xterm-rows > div')];
+    const shown = rows.map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()).join('\n');
+    return shown.includes(text) && shown;
+  }, wanted);
+
+// "Runtime error N at $A", "  $A line L of F", "  $C", "": one address twice, then the
+// caller's, each 16 upper-case hex digits and never all zero.
+export function reportParts(stderr) {
+  const form = /^Runtime error (\d+) at \$([0-9A-F]{16})\r\n {2}\$([0-9A-F]{16}) line \d+ of run\.cpp\r\n {2}\$([0-9A-F]{16})\r\n\r\n$/;
+  const parts = form.exec(stderr);
+  assert.ok(parts, `not the report's form: ${JSON.stringify(stderr)}`);
+  const [, status, at, line, caller] = parts;
+  assert.equal(line, at, "the failing line's address is the report's");
+  for (const address of [at, caller]) assert.notEqual(address, '0'.repeat(16), 'an all-zero address');
+  return { status: Number(status), at, caller };
+}
+
+let server;
+let url;
+before(async () => {
+  server = await serve(SITE, 0);
+  url = `http://127.0.0.1:${server.address().port}/`;
+});
+after(() => server?.close());
+
+for (const engine of engines) {
+  describe(engine, () => {
+    let browser;
+    before(async () => {
+      browser = await launch(engine);
+    });
+    after(() => browser?.close());
+
+    // A fresh page at its first question, for `body`; closed after it, whatever happens.
+    async function withPage(body) {
+      const page = await browser.open(url, { initScript: installRecorder });
+      try {
+        await untilOutput(page, FIRST_QUESTION_SHOWN);
+        await body(page);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+      }
+    }
+
+    test('a whole run typed key by key is the native bytes', () =>
+      withPage(async (page) => {
+        const lines = ['B', 'C', ...KEYS, ''];
+        for (const line of lines) await page.type(`${line}\r`);
+        assert.equal(await untilEnd(page), 'exit status 0');
+        assert.equal(await output(page, 1), native(lines));
+        assert.equal(await output(page, 2), '');
+        await screen(page, 'your score:\n28 out of 30 : %93');
+        await page.screenshot(join(SHOTS, `${engine}-end-of-run.png`));
+      }));
+
+    // WebKit's stack traces give no code offsets, so its report's addresses are not yet
+    // derived.
+    const todo = engine === 'webkit' && 'addresses not yet derived without code offsets';
+    test("a failing write's report is in its exact form", { todo }, () =>
+      withPage(async (page) => {
+        await page.eval(() => {
+          window.quorbelTest.failStdout = true;
+        });
+        await page.type('A\r');
+        assert.equal(await untilEnd(page), 'exit status 101');
+        const stderr = await output(page, 2);
+        assert.equal(reportParts(stderr).status, 101);
+        await screen(page, stderr.replace(/\r\n/g, '\n').trimEnd());
+        await page.screenshot(join(SHOTS, `${engine}-failed-write.png`));
+      }));
+  });
+}
