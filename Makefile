@@ -77,7 +77,7 @@ help:
 	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
 	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
 	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen, node 20 with npm'
-	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
+	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium firefox-esr webkit2gtk-driver xvfb, as web'
 	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
 	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
@@ -302,13 +302,17 @@ cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 endef
 
-# The last step of make test-web: the line discipline and the page's WASI shim under node,
-# then the site in headless Chromium (CHROMIUM, else chromium on the PATH, else
-# /usr/bin/chromium) against the native program.
+# The last step of make test-web: the line discipline, the page's WASI shim and the report's
+# addresses under node, then the site in headless Chromium (CHROMIUM, else chromium on the
+# PATH, else /usr/bin/chromium) against the native program, then in all three engines:
+# Chromium, Firefox ESR and WebKitGTK's MiniBrowser, their state in $(WEB_BUILD)/engines.
 define web_page_tests
-QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js
+QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js \
+  web/return-addresses.test.js
 QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
   node --test web/page.test.js
+QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
+  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node --test web/engines.test.js
 endef
 
 serve: web

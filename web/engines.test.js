@@ -1,18 +1,22 @@
 // The site in Chromium, Firefox ESR and WebKitGTK, keys typed as real key events: a whole run
 // is the native program's bytes, and a failing write's report has its exact form.
 // `node --test engines.test.js` with QUORBEL_SITE, QUORBEL_NATIVE and QUORBEL_SHOTS as for
-// page.test.js; QUORBEL_ENGINES (chromium,firefox,webkit) picks the engines.
+// page.test.js, QUORBEL_WEB_BUILD (build-web) for the module's symbol map;
+// QUORBEL_ENGINES (chromium,firefox,webkit) picks the engines.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { installRecorder } from './browser.js';
+import { functionBodyOffsets } from './return-addresses.js';
 import { serve } from './server.js';
 import { ENGINES, launch } from './tools/engines.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
 const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
+const WEB_BUILD = process.env.QUORBEL_WEB_BUILD ?? 'build-web';
 const engines = (process.env.QUORBEL_ENGINES ?? ENGINES.join(',')).split(',').filter(Boolean);
 const KEYS = ['A', 'D', 'A', 'C', 'C', 'A', 'D', 'B', 'D', 'B'];
 const FIRST_QUESTION_SHOWN = 'D: randomize\r\n\r\n';
@@ -46,6 +50,18 @@ export function reportParts(stderr) {
   assert.equal(line, at, "the failing line's address is the report's");
   for (const address of [at, caller]) assert.notEqual(address, '0'.repeat(16), 'an all-zero address');
   return { status: Number(status), at, caller };
+}
+
+// The name of the function whose body holds `offset` in the site's module, from the web
+// build's symbol map.
+const moduleBytes = readFileSync(join(SITE, 'quorbel.wasm'));
+const symbols = readFileSync(join(WEB_BUILD, 'quorbel.wasm.symbols'), 'utf8');
+const names = new Map([...symbols.matchAll(/^(\d+):(.*)$/gm)].map(([, index, name]) => [Number(index), name]));
+function functionAt(offset) {
+  const bodies = functionBodyOffsets(moduleBytes);
+  const starts = bodies.map((start, index) => [start, index]).filter(([start]) => start !== undefined);
+  const holder = starts.filter(([start]) => start <= offset).at(-1);
+  return holder && names.get(holder[1]);
 }
 
 let server;
@@ -87,10 +103,7 @@ for (const engine of engines) {
         await page.screenshot(join(SHOTS, `${engine}-end-of-run.png`));
       }));
 
-    // WebKit's stack traces give no code offsets, so its report's addresses are not yet
-    // derived.
-    const todo = engine === 'webkit' && 'addresses not yet derived without code offsets';
-    test("a failing write's report is in its exact form", { todo }, () =>
+    test("a failing write's report is in its exact form, naming the quiz and the start-up code", () =>
       withPage(async (page) => {
         await page.eval(() => {
           window.quorbelTest.failStdout = true;
@@ -98,7 +111,10 @@ for (const engine of engines) {
         await page.type('A\r');
         assert.equal(await untilEnd(page), 'exit status 101');
         const stderr = await output(page, 2);
-        assert.equal(reportParts(stderr).status, 101);
+        const { status, at, caller } = reportParts(stderr);
+        assert.equal(status, 101);
+        assert.match(functionAt(Number.parseInt(at, 16)), /^quorbel::quiz::Quiz\\28/);
+        assert.equal(functionAt(Number.parseInt(caller, 16)), '__original_main');
         await screen(page, stderr.replace(/\r\n/g, '\n').trimEnd());
         await page.screenshot(join(SHOTS, `${engine}-failed-write.png`));
       }));

@@ -7,10 +7,11 @@ import { readFileSync } from "node:fs";
 import process from "node:process";
 import test from "node:test";
 
-import { returnAddressImports } from "./return-addresses.js";
+import { functionBodyOffsets, returnAddressImports } from "./return-addresses.js";
 
 const build = process.env.QUORBEL_WEB_BUILD ?? "build-web";
-const module = new WebAssembly.Module(readFileSync(`${build}/quorbel.wasm`));
+const moduleBytes = readFileSync(`${build}/quorbel.wasm`);
+const module = new WebAssembly.Module(moduleBytes);
 // The name of each function, by its index.
 const names = new Map(
   readFileSync(`${build}/quorbel.wasm.symbols`, "utf8")
@@ -40,7 +41,8 @@ class Exit {
 // Runs the module to its end. `input` is the chunks the reads deliver in turn ("" a
 // read of none), then end of input; `readErrors` and `writeErrors` the errnos the
 // first calls give (0: none); `console` whether standard input is a terminal. With `unwind`
-// every read unwinds the stack through Asyncify and rewinds it to deliver.
+// every read unwinds the stack through Asyncify and rewinds it to deliver. `readStack`
+// gives the engine's stack trace to the report's import.
 function run({
   input = [],
   readErrors = [],
@@ -51,6 +53,7 @@ function run({
     : { filetype: REGULAR_FILE, rights: RIGHTS_ALL },
   writeLimit = Infinity,
   unwind = false,
+  readStack = undefined,
 } = {}) {
   const chunks = input.map((chunk) => Buffer.from(chunk, "latin1"));
   const reads = [...readErrors];
@@ -126,7 +129,7 @@ function run({
       throw new Exit(status);
     },
   };
-  const shared = returnAddressImports(() => instance.exports.memory);
+  const shared = returnAddressImports(() => instance.exports.memory, moduleBytes, readStack);
   instance = new WebAssembly.Instance(module, {
     wasi_snapshot_preview1: wasi,
     quorbel: {
@@ -210,6 +213,34 @@ test("the report names the quiz's statement and the start-up code as its one cal
     failing.push(at);
   }
   assert.notEqual(failing[0], failing[1]);
+});
+
+test("where the stack trace gives no offsets, the report names the functions' bodies", () => {
+  // JavaScriptCore's form of a wasm frame: "N@<?>:wasm-function[N]".
+  const given = [];
+  const v8 = [];
+  const readStack = () => {
+    const stack = new Error().stack;
+    v8.push(stack);
+    given.push(stack.replace(/^ *at .*wasm-function\[(\d+)\]:0x[0-9a-f]+.*$/gm, "$1@<?>:wasm-function[$1]"));
+    return given.at(-1);
+  };
+  const bodies = functionBodyOffsets(moduleBytes);
+  const bodyOf = (name) => bodies[[...names].find(([, symbol]) => symbol.startsWith(name))[0]];
+  for (const failure of [{ writeErrors: [ERRNO.IO] }, { readErrors: [ERRNO.BADF] }]) {
+    const { err } = run({ ...failure, readStack });
+    assert.match(given[0], /^\d+@<\?>:wasm-function\[\d+\]$/m);
+    assert.doesNotMatch(given[0], /:0x/);
+    assert.deepEqual(reportAddresses(err), [bodyOf("quorbel::quiz::Quiz\\28"), bodyOf("__original_main")]);
+  }
+  // Each offset V8 gives lies in the body of the function it names, after its start.
+  const frames = v8.flatMap((stack) => [...stack.matchAll(/wasm-function\[(\d+)\]:0x([0-9a-f]+)/g)]);
+  assert.ok(frames.length > 0);
+  for (const [, index, at] of frames) {
+    const offset = Number.parseInt(at, 16);
+    const next = bodies.find((body) => body > bodies[index]) ?? moduleBytes.length;
+    assert.ok(bodies[index] < offset && offset < next, `function ${index} at ${offset}`);
+  }
 });
 
 test("any failed write is 101", () => {

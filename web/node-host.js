@@ -22,11 +22,10 @@ const wasi = new WASI({
   stdout: 1,
   stderr: 2,
 });
-const module = await WebAssembly.compile(
-  await readFile(new URL("quorbel.wasm", import.meta.url)),
-);
+const bytes = await readFile(new URL("quorbel.wasm", import.meta.url));
+const module = await WebAssembly.compile(bytes);
 const instance = await WebAssembly.instantiate(module, {
   wasi_snapshot_preview1: wasi.wasiImport,
-  quorbel: returnAddressImports(() => instance.exports.memory),
+  quorbel: returnAddressImports(() => instance.exports.memory, bytes),
 });
 process.exit(wasi.start(instance));

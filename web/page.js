@@ -43,12 +43,13 @@ fit.fit();
 new ResizeObserver(() => fit.fit()).observe(container);
 terminal.focus();
 
-const module = fetch('quorbel.wasm')
+// The module, and its bytes for the report's addresses where the engine gives no offsets.
+const wasm = fetch('quorbel.wasm')
   .then((response) => {
     if (!response.ok) throw new Error(`quorbel.wasm: ${response.status} ${response.statusText}`);
     return response.arrayBuffer();
   })
-  .then((bytes) => WebAssembly.compile(bytes));
+  .then(async (bytes) => ({ bytes, module: await WebAssembly.compile(bytes) }));
 
 // Standard output and standard error both go to the terminal, as text.
 function write(fd, bytes) {
@@ -64,8 +65,9 @@ async function start() {
   const input = new LineDiscipline((text) => terminal.write(text));
   const typing = terminal.onData((data) => input.input(data));
   try {
-    const moreImports = (memory) => ({ quorbel: returnAddressImports(memory) });
-    const code = await run(await module, { input, write, moreImports });
+    const { bytes, module } = await wasm;
+    const moreImports = (memory) => ({ quorbel: returnAddressImports(memory, bytes) });
+    const code = await run(module, { input, write, moreImports });
     status.textContent = `exit status ${code}`;
   } catch (error) {
     status.textContent = `stopped: ${error.message}`;
