@@ -82,7 +82,7 @@ help:
 	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
-	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
+	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3, as test-web'
 	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
 	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
 	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy, node 20 with npm'
@@ -338,7 +338,8 @@ lint: lint-web
 lint-web: $(WEB_NPM)
 	cd web && npx --no-install eslint --max-warnings 0 .
 
-# The page's time from load to the first question, as part of make bench.
+# The page's time from load to the first question in Chromium, Firefox ESR and WebKitGTK,
+# as part of make bench.
 bench: bench-web
 bench-web: web
-	node web/bench.js $(WEB_SITE) 10
+	QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node web/bench.js $(WEB_SITE) 10

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { installRecorder } from './browser.js';
 import { functionBodyOffsets } from './return-addresses.js';
 import { serve } from './server.js';
-import { ENGINES, launch } from './tools/engines.js';
+import { ENGINES, EngineMissing, launch } from './tools/engines.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -71,6 +71,28 @@ before(async () => {
   url = `http://127.0.0.1:${server.address().port}/`;
 });
 after(() => server?.close());
+
+test('an engine that is not installed is named with its package', async () => {
+  const cases = [
+    ['chromium', 'CHROMIUM', 'chromium'],
+    ['firefox', 'FIREFOX', 'firefox-esr'],
+    ['webkit', 'WEBKIT_WEBDRIVER', 'webkit2gtk-driver'],
+  ];
+  for (const [engine, variable, debianPackage] of cases) {
+    const saved = process.env[variable];
+    process.env[variable] = '/nonexistent/browser';
+    try {
+      await assert.rejects(launch(engine), (error) => {
+        assert.ok(error instanceof EngineMissing);
+        assert.equal(error.message.includes(`apt-get install ${debianPackage}`), true, error.message);
+        return true;
+      });
+    } finally {
+      if (saved === undefined) delete process.env[variable];
+      else process.env[variable] = saved;
+    }
+  }
+});
 
 for (const engine of engines) {
   describe(engine, () => {
