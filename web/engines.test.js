@@ -7,11 +7,12 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { createServer, request as httpRequest } from 'node:http';
 import { join } from 'node:path';
 import { installRecorder } from './browser.js';
 import { functionBodyOffsets } from './return-addresses.js';
 import { serve } from './server.js';
-import { ENGINES, EngineMissing, launch } from './tools/engines.js';
+import { ENGINES, EngineMissing, injectingProxy, launch } from './tools/engines.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -91,6 +92,36 @@ test('an engine that is not installed is named with its package', async () => {
       if (saved === undefined) delete process.env[variable];
       else process.env[variable] = saved;
     }
+  }
+});
+
+test("WebDriver's relay puts the script first into the page, and reaches no other server", async () => {
+  const other = createServer((request, response) => response.end('other'));
+  await new Promise((listening) => other.listen(0, '127.0.0.1', listening));
+  const relay = await injectingProxy(new URL(url).origin, 'window.early = 1;');
+  const get = (path) =>
+    new Promise((done, failed) => {
+      const request = httpRequest({ host: '127.0.0.1', port: relay.address().port, path }, (response) => {
+        const chunks = [];
+        response.on('data', (data) => chunks.push(data));
+        response.on('end', () => done({ status: response.statusCode, body: Buffer.concat(chunks).toString('latin1') }));
+      });
+      request.on('error', failed).end();
+    });
+  try {
+    const page = await get('/index.html');
+    assert.match(page.body, /^<!doctype html>\n<html lang="en">\n<head><script src="([^"]+)"><\/script>\n<meta /);
+    assert.equal((await get(/src="([^"]+)"/.exec(page.body)[1])).body, 'window.early = 1;');
+    assert.equal((await get('/quorbel.wasm')).body.length, readFileSync(join(SITE, 'quorbel.wasm'), 'latin1').length);
+    const elsewhere = `127.0.0.1:${other.address().port}/secret`;
+    for (const path of [`//${elsewhere}`, `http://${elsewhere}`]) {
+      const { status, body } = await get(path);
+      assert.equal(status, 404, path);
+      assert.notEqual(body, 'other', path);
+    }
+  } finally {
+    relay.close();
+    other.close();
   }
 });
 

@@ -4,6 +4,8 @@
 //   await page.type('A\r'); await page.press('Control+D'); await page.eval(fn, ...args);
 //   await page.until(fn, ...args); await page.screenshot(path); await page.close();
 //   await browser.close();
+// page.errors holds the page's uncaught exceptions where the engine reports them (Chromium
+// and Firefox; WebDriver gives none).
 // Chromium runs under playwright-core, Firefox ESR under puppeteer-core over WebDriver BiDi,
 // WebKitGTK's MiniBrowser under WebKitWebDriver (W3C WebDriver over HTTP) in an Xvfb of its
 // own. Keys are real key events. Each launch keeps its profile, caches and home in a temp
@@ -335,14 +337,19 @@ function webDriverClient(base) {
 // the page's own scripts, as a same-origin file the page's policy allows: WebDriver has no
 // script to run before a page's.
 const INIT_PATH = '/.engines-init-script.js';
-async function injectingProxy(origin, script) {
+export async function injectingProxy(origin, script) {
   const server = createServer(async (request, response) => {
     try {
       if (request.url === INIT_PATH) {
         response.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(script);
         return;
       }
-      const upstream = await fetch(new URL(request.url, origin), { method: request.method });
+      // Only the path and query are taken from the request: the relay reaches no other server.
+      const asked = new URL(request.url, 'http://relay');
+      const target = new URL(origin);
+      target.pathname = asked.pathname;
+      target.search = asked.search;
+      const upstream = await fetch(target, { method: request.method });
       const type = upstream.headers.get('content-type') ?? 'application/octet-stream';
       let body = Buffer.from(await upstream.arrayBuffer());
       if (type.startsWith('text/html')) {
