@@ -147,12 +147,14 @@ for (const engine of engines) {
 
     test('a whole run typed key by key is the native bytes', () =>
       withPage(async (page) => {
-        const lines = ['B', 'C', ...KEYS, ''];
-        for (const line of lines) await page.type(`${line}\r`);
+        // Backspace takes back what it follows; Ctrl+D at the start of a line is an empty answer.
+        await page.type('B\rxy\b\bC\r');
+        await page.press('Control+D');
+        for (const line of [...KEYS, '']) await page.type(`${line}\r`);
         assert.equal(await untilEnd(page), 'exit status 0');
-        assert.equal(await output(page, 1), native(lines));
+        assert.equal(await output(page, 1), native(['B', 'C', '', ...KEYS, '']));
         assert.equal(await output(page, 2), '');
-        await screen(page, 'your score:\n28 out of 30 : %93');
+        await screen(page, 'your score:\n27 out of 30 : %90');
         await page.screenshot(join(SHOTS, `${engine}-end-of-run.png`));
       }));
 
