@@ -1,11 +1,12 @@
 // The page's three engines from Debian's packages, never a browser download, behind one API:
 //   const browser = await launch('chromium' | 'firefox' | 'webkit');
-//   const page = await browser.open(url, { initScript, initArg, viewport });
+//   const page = await browser.open(url, { initScript, initArg, files, viewport });
 //   await page.type('A\r'); await page.press('Control+D'); await page.eval(fn, ...args);
 //   await page.until(fn, ...args); await page.screenshot(path); await page.close();
 //   await browser.close();
-// page.errors holds the page's uncaught exceptions where the engine reports them (Chromium
-// and Firefox; WebDriver gives none).
+// initScript(initArg) runs in the page before its own scripts; files maps paths of the site
+// ('/boot.js') to texts served in their place. page.errors holds the page's uncaught
+// exceptions where the engine reports them (Chromium and Firefox; WebDriver gives none).
 // Chromium runs under playwright-core, Firefox ESR under puppeteer-core over WebDriver BiDi,
 // WebKitGTK's MiniBrowser under WebKitWebDriver (W3C WebDriver over HTTP) in an Xvfb of its
 // own. Keys are real key events. Each launch keeps its profile, caches and home in a temp
@@ -16,7 +17,7 @@ import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
-import { delimiter, dirname, join, resolve } from 'node:path';
+import { delimiter, dirname, extname, join, resolve } from 'node:path';
 
 export const ENGINES = ['chromium', 'firefox', 'webkit'];
 
@@ -97,6 +98,12 @@ function keyParts(key) {
   return { modifiers: parts.slice(0, -1), key: parts[parts.length - 1] };
 }
 
+// The content type of a file served in place of the site's, by its name.
+function typeOf(path) {
+  const types = { '.js': 'text/javascript; charset=utf-8', '.html': 'text/html; charset=utf-8', '.css': 'text/css' };
+  return types[extname(path)] ?? 'application/octet-stream';
+}
+
 // The characters of type() that stand for keys rather than text.
 const TYPED_KEYS = { '\r': 'Enter', '\n': 'Enter', '\b': 'Backspace', '\t': 'Tab' };
 
@@ -160,12 +167,16 @@ async function launchChromium(executablePath, state, timeout) {
   }
   return {
     playwright: browser,
-    async open(url, { initScript, initArg, viewport = { width: 1000, height: 700 } } = {}) {
+    async open(url, { initScript, initArg, files = {}, viewport = { width: 1000, height: 700 } } = {}) {
       const context = await browser.newContext({ viewport });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error.message));
       if (initScript) await page.addInitScript(initScript, initArg);
+      for (const [path, body] of Object.entries(files)) {
+        const served = (address) => address.origin === new URL(url).origin && address.pathname === path;
+        await page.route(served, (route) => route.fulfill({ contentType: typeOf(path), body }));
+      }
       await page.goto(url);
       return withCommon({
         playwright: page,
@@ -204,7 +215,7 @@ async function launchFirefox(executablePath, state, timeout) {
   });
   return {
     puppeteer: browser,
-    async open(url, { initScript, initArg, viewport = { width: 1000, height: 700 } } = {}) {
+    async open(url, { initScript, initArg, files = {}, viewport = { width: 1000, height: 700 } } = {}) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       // Firefox reports each refusal of the page's policy as an error too; those are not
@@ -215,6 +226,15 @@ async function launchFirefox(executablePath, state, timeout) {
       });
       await page.setViewport(viewport);
       if (initScript) await page.evaluateOnNewDocument(initScript, initArg);
+      if (Object.keys(files).length > 0) {
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+          const address = new URL(request.url());
+          const body = address.origin === new URL(url).origin ? files[address.pathname] : undefined;
+          if (body === undefined) request.continue();
+          else request.respond({ status: 200, contentType: typeOf(address.pathname), body });
+        });
+      }
       await page.goto(url);
       return withCommon({
         puppeteer: page,
@@ -334,18 +354,19 @@ function webDriverClient(base) {
 }
 
 // A server on 127.0.0.1 in front of `origin` that puts `script` into each HTML page before
-// the page's own scripts, as a same-origin file the page's policy allows: WebDriver has no
-// script to run before a page's.
+// the page's own scripts, as a same-origin file the page's policy allows (WebDriver has no
+// script to run before a page's), and serves `files`, texts by path, in place of the site's.
 const INIT_PATH = '/.engines-init-script.js';
-export async function injectingProxy(origin, script) {
+export async function injectingProxy(origin, script, files = {}) {
   const server = createServer(async (request, response) => {
     try {
-      if (request.url === INIT_PATH) {
-        response.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(script);
-        return;
-      }
       // Only the path and query are taken from the request: the relay reaches no other server.
       const asked = new URL(request.url, 'http://relay');
+      const own = asked.pathname === INIT_PATH ? script : files[asked.pathname];
+      if (own !== undefined) {
+        response.writeHead(200, { 'Content-Type': typeOf(asked.pathname) }).end(own);
+        return;
+      }
       const target = new URL(origin);
       target.pathname = asked.pathname;
       target.search = asked.search;
@@ -433,7 +454,7 @@ async function launchWebKit(driverPath, state, timeout) {
   }
 
   return {
-    async open(url, { initScript, initArg, viewport = { width: 1000, height: 700 } } = {}) {
+    async open(url, { initScript, initArg, files = {}, viewport = { width: 1000, height: 700 } } = {}) {
       const capabilities = {
         browserName: 'MiniBrowser',
         'webkitgtk:browserOptions': { binary: minibrowser, args: ['--automation'] },
@@ -447,9 +468,10 @@ async function launchWebKit(driverPath, state, timeout) {
       const at = (path) => `/session/${id}${path}`;
       let proxy = null;
       let address = url;
-      if (initScript) {
+      if (initScript || Object.keys(files).length > 0) {
         const origin = new URL(url).origin;
-        proxy = await injectingProxy(origin, `${call(initScript, [initArg])};\n`);
+        const script = initScript ? `${call(initScript, [initArg])};\n` : '';
+        proxy = await injectingProxy(origin, script, files);
         const target = new URL(url);
         address = `http://127.0.0.1:${proxy.address().port}${target.pathname}${target.search}`;
       }

@@ -9,10 +9,10 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer, request as httpRequest } from 'node:http';
 import { join } from 'node:path';
-import { installRecorder } from './browser.js';
 import { functionBodyOffsets } from './return-addresses.js';
-import { serve } from './server.js';
-import { ENGINES, EngineMissing, injectingProxy, launch } from './tools/engines.js';
+import { recording } from '../tools/recorder.js';
+import { serve } from '../tools/server.js';
+import { ENGINES, EngineMissing, injectingProxy, launch } from '../tools/engines.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -29,8 +29,8 @@ function native(lines) {
   return result.stdout.toString('latin1');
 }
 
-const output = (page, fd) => page.eval((n) => window.quorbelTest.text(n), fd);
-const untilOutput = (page, text) => page.until((wanted) => window.quorbelTest.text(1).includes(wanted), text);
+const output = (page, fd) => page.eval((n) => window.quorbelRecorder.text(n), fd);
+const untilOutput = (page, text) => page.until((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
 const untilEnd = (page) =>
   page.until(() => !document.getElementById('end').hidden && document.getElementById('status').textContent);
 // The terminal's visible rows as text, once they hold `wanted`.
@@ -95,10 +95,10 @@ test('an engine that is not installed is named with its package', async () => {
   }
 });
 
-test("WebDriver's relay puts the script first into the page, and reaches no other server", async () => {
+test("WebDriver's relay puts the script first into the page, serves the files given, and reaches no other server", async () => {
   const other = createServer((request, response) => response.end('other'));
   await new Promise((listening) => other.listen(0, '127.0.0.1', listening));
-  const relay = await injectingProxy(new URL(url).origin, 'window.early = 1;');
+  const relay = await injectingProxy(new URL(url).origin, 'window.early = 1;', { '/boot.js': 'mounted();' });
   const get = (path) =>
     new Promise((done, failed) => {
       const request = httpRequest({ host: '127.0.0.1', port: relay.address().port, path }, (response) => {
@@ -112,6 +112,7 @@ test("WebDriver's relay puts the script first into the page, and reaches no othe
     const page = await get('/index.html');
     assert.match(page.body, /^<!doctype html>\n<html lang="en">\n<head><script src="([^"]+)"><\/script>\n<meta /);
     assert.equal((await get(/src="([^"]+)"/.exec(page.body)[1])).body, 'window.early = 1;');
+    assert.equal((await get('/boot.js')).body, 'mounted();');
     assert.equal((await get('/quorbel.wasm')).body.length, readFileSync(join(SITE, 'quorbel.wasm'), 'latin1').length);
     const elsewhere = `127.0.0.1:${other.address().port}/secret`;
     for (const path of [`//${elsewhere}`, `http://${elsewhere}`]) {
@@ -135,7 +136,7 @@ for (const engine of engines) {
 
     // A fresh page at its first question, for `body`; closed after it, whatever happens.
     async function withPage(body) {
-      const page = await browser.open(url, { initScript: installRecorder });
+      const page = await browser.open(url, recording());
       try {
         await untilOutput(page, FIRST_QUESTION_SHOWN);
         await body(page);
@@ -161,7 +162,7 @@ for (const engine of engines) {
     test("a failing write's report is in its exact form, naming the quiz and the start-up code", () =>
       withPage(async (page) => {
         await page.eval(() => {
-          window.quorbelTest.failStdout = true;
+          window.quorbelRecorder.failStdout = true;
         });
         await page.type('A\r');
         assert.equal(await untilEnd(page), 'exit status 101');

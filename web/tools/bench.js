@@ -2,7 +2,7 @@
 // in a fresh page with nothing cached: `node bench.js SITE [LOADS] [ENGINES]`, ENGINES a
 // comma-separated list of chromium, firefox and webkit (all three by default).
 import { serve } from './server.js';
-import { ENGINES, launch } from './tools/engines.js';
+import { ENGINES, launch } from './engines.js';
 
 const [site = 'build-web/site', loads = '10', engines = ENGINES.join(',')] = process.argv.slice(2);
 const FIRST_QUESTION_LAST_LINE = 'D: randomize';
