@@ -4,6 +4,8 @@
 //   await page.type('A\r'); await page.press('Control+D'); await page.eval(fn, ...args);
 //   await page.until(fn, ...args); await page.screenshot(path); await page.close();
 //   await browser.close();
+// Each page also holds its engine's own handle: page.playwright, page.puppeteer, or
+// page.webdriver(method, path, body) for WebDriver's commands.
 // initScript(initArg) runs in the page before its own scripts; files maps paths of the site
 // ('/boot.js') to texts served in their place. page.errors holds the page's uncaught
 // exceptions where the engine reports them (Chromium and Firefox; WebDriver gives none).
@@ -496,6 +498,8 @@ async function launchWebKit(driverPath, state, timeout) {
       return withCommon({
         errors: [],
         url: address,
+        // Any other WebDriver command of this page's session, by path below the session's.
+        webdriver: (method, path, body) => command(method, at(path), body),
         eval: (fn, ...args) =>
           command('POST', at('/execute/sync'), { script: `return (${fn}).apply(null, arguments)`, args }),
         typeText: (text) =>
