@@ -7,13 +7,13 @@ import { runLoop } from './run-loop.js';
 // hooks.write(fd, bytes) -> errno, for tests: sees every write and makes it fail with an errno.
 export function mount(document, hooks = {}) {
   const element = (id) => document.getElementById(id);
-  const module = fetch('quorbel.wasm')
+  const wasm = fetch('quorbel.wasm')
     .then((response) => {
       if (!response.ok) throw new Error(`quorbel.wasm: ${response.status} ${response.statusText}`);
       return response.arrayBuffer();
     })
-    .then((bytes) => WebAssembly.compile(bytes));
+    .then(async (bytes) => ({ module: await WebAssembly.compile(bytes), bytes }));
   const terminal = openTerminal(element('terminal'));
   const [end, status, again] = ['end', 'status', 'again'].map(element);
-  runLoop({ module, terminal, end, status, again, write: hooks.write });
+  runLoop({ wasm, terminal, end, status, again, write: hooks.write });
 }
