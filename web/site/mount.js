@@ -14,19 +14,19 @@ import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
 // errno; hooks.read(bytes) sees what each read gives.
 export function mount(document, hooks = {}) {
   const element = (id) => document.getElementById(id);
-  const module = fetch('quorbel.wasm')
+  const wasm = fetch('quorbel.wasm')
     .then((response) => {
       if (!response.ok) throw new Error(`quorbel.wasm: ${response.status} ${response.statusText}`);
       return response.arrayBuffer();
     })
-    .then((bytes) => WebAssembly.compile(bytes));
+    .then(async (bytes) => ({ module: await WebAssembly.compile(bytes), bytes }));
   const container = element('terminal');
   const { terminal, refit } = openTerminal(container);
   attachTextSize(element('smaller'), element('larger'), terminal, refit);
   const [end, outcome, status, again] = ['end', 'outcome', 'status', 'again'].map(element);
   const writer = new TerminalWriter(terminal);
   const transcript = new Transcript(element('transcript'));
-  const sink = runLoop({ module, terminal, writer, transcript, end, outcome, status, again, hooks });
+  const sink = runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks });
   attachKeyboard(container, terminal.textarea, sink, () => terminal.hasSelection());
   attachKeyRow(element('keys'), sink);
   attachTouchScroll(container, terminal);

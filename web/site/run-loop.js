@@ -7,18 +7,21 @@ import { wasiImports } from './wasi.js';
 import { moduleImports } from './return-addresses.js';
 
 // Runs the compiled module once over the page's WASI shim and resolves to its exit status.
-// input: a LineDiscipline for fd 0; write(fd, bytes) -> errno for fd 1 and 2.
-export function runModule(module, { input, write }) {
-  return runAsyncified(module, (host) => moduleImports(wasiImports(host, { input, write }), host.memory));
+// input: a LineDiscipline for fd 0; write(fd, bytes) -> errno for fd 1 and 2; moduleBytes,
+// the module's, for the report's addresses where the engine gives no code offsets.
+export function runModule(module, { input, write, moduleBytes }) {
+  return runAsyncified(module, (host) =>
+    moduleImports(wasiImports(host, { input, write }), host.memory, { moduleBytes }),
+  );
 }
 
-// module: a promise of the compiled module; terminal: an xterm.js Terminal; writer: the
+// wasm: a promise of { module, bytes }, the compiled module and its bytes; terminal: an xterm.js Terminal; writer: the
 // TerminalWriter everything shown goes through; transcript: the Transcript of the output;
 // end, outcome, status and again: the footer, its words, the exit status and its button.
 // Returns the sink the keyboard and the key row type into: input(text), paste(text).
 // hooks.write(fd, bytes) -> errno, when given, sees every write of the program first and
 // makes it fail with an errno other than 0; hooks.read(bytes) sees what each read gives.
-export function runLoop({ module, terminal, writer, transcript, end, outcome, status, again, hooks = {} }) {
+export function runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks = {} }) {
   let input = null; // The run's line discipline; between runs nothing takes what is typed.
 
   // Standard output and standard error both go to the terminal, as text, and to the
@@ -50,7 +53,8 @@ export function runLoop({ module, terminal, writer, transcript, end, outcome, st
       };
     }
     try {
-      const code = await runModule(await module, { input, write });
+      const { module, bytes } = await wasm;
+      const code = await runModule(module, { input, write, moduleBytes: bytes });
       outcome.textContent = code === 0 ? 'The quiz has ended.' : 'The quiz stopped on an error.';
       status.textContent = `exit status ${code}`;
       end.hidden = false;
