@@ -72,10 +72,12 @@ async function android(page, cdp, text, { straightIntoField = false } = {}) {
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
 }
 
-// An IME's composition, shown while it is made, then committed.
-async function compose(cdp, text) {
+// An IME's composition, which the terminal shows at its cursor while it is made, then
+// committed.
+async function compose(page, cdp, text) {
   await cdp.send('Input.imeSetComposition', { text: text.toLowerCase(), selectionStart: 1, selectionEnd: 1 });
   await cdp.send('Input.imeSetComposition', { text, selectionStart: 1, selectionEnd: 1 });
+  await page.waitForFunction((composed) => document.querySelector('.composition-view.active')?.textContent === composed, text);
   await cdp.send('Input.insertText', { text });
 }
 
@@ -103,7 +105,7 @@ for (const device of DEVICES) {
         await enter();
       },
       async (key) => {
-        await compose(cdp, key);
+        await compose(page, cdp, key);
         await enter();
       },
       async (key) => {

@@ -5,8 +5,10 @@
 // Text that lands in the field unannounced is taken from it on its input event. Tab and
 // Shift+Tab move focus as on any page; Ctrl/Cmd+V pastes and Ctrl/Cmd+C copies.
 
-// The events the terminal's own handlers would otherwise see; it never sees them.
-const FIELD_EVENTS = ['keydown', 'keypress', 'keyup', 'input', 'compositionstart', 'compositionupdate', 'compositionend'];
+// The field's events handled here. The terminal's own handlers never see the key and input
+// events; they see a composition's, only to show the text being composed at the cursor.
+const FIELD_EVENTS = ['keydown', 'keypress', 'keyup', 'input', 'compositionstart', 'compositionend'];
+const SHOWN_TO_TERMINAL = new Set(['compositionstart', 'compositionend']);
 // Ctrl+key as a terminal's keyboard sends it: the line discipline's editing keys.
 const CONTROL_KEYS = { d: '\x04', h: '\x7f', j: '\r', m: '\r', u: '\x15' };
 
@@ -68,7 +70,7 @@ export function attachKeyboard(root, field, sink, hasSelection) {
       type,
       (event) => {
         if (event.target !== field) return;
-        event.stopPropagation();
+        if (!SHOWN_TO_TERMINAL.has(type)) event.stopPropagation();
         handlers[type]?.(event);
       },
       true,
