@@ -55,8 +55,9 @@ try {
 }
 
 // Pastes an answer of `mib` MiB and a line end at the first question, and reports the time
-// until the program says it is wrong, with every byte read, and how much the peak memory of
-// the renderers grew for each byte pasted.
+// until the program says it is wrong, with every byte read, the time until the echo and that
+// answer are on the screen, and how much the peak memory of the renderers grew for each
+// byte pasted.
 async function pasteCost(mib) {
   const context = await session.browser.newContext();
   const page = await context.newPage();
@@ -87,9 +88,11 @@ async function pasteCost(mib) {
     timeout: 0,
     polling: 100,
   });
+  const drawn = Date.now() - started;
   const grown = Math.max(...peaks().map((peak, i) => peak - before[i])) * 1024;
   console.log(
-    `page in chromium: a pasted answer of ${mib} MiB: judged in ${(judged / 1000).toFixed(2)} s, ${read} bytes read;` +
+    `page in chromium: a pasted answer of ${mib} MiB: judged in ${(judged / 1000).toFixed(2)} s, ${read} bytes read,` +
+      ` its echo drawn in ${(drawn / 1000).toFixed(2)} s;` +
       ` renderer peak memory +${(grown / (mib << 20)).toFixed(1)} bytes a byte pasted`,
   );
   await browserSession.detach();
