@@ -1,9 +1,6 @@
-// The terminal's text field, handled here and not by the terminal, so that every way of
-// typing reaches the line exactly once: key presses and insertText (predictive text,
-// dictation, emoji, handwriting) by their beforeinput, an IME's composition when it ends,
-// Android's keyCode 229 path by whichever of the two it takes, paste and drop as pasted.
-// Text that lands in the field unannounced is taken from it on its input event. Tab and
-// Shift+Tab move focus as on any page; Ctrl/Cmd+V pastes and Ctrl/Cmd+C copies.
+// The terminal's text field, handled here and not by the terminal: every way of typing
+// (keys, insertText, a composition, Android's keyCode 229, paste, drop) reaches the line
+// exactly once. Tab moves focus as on any page; Ctrl/Cmd+V pastes, Ctrl/Cmd+C copies.
 
 // The field's events handled here. The terminal's own handlers never see the key and input
 // events; they see a composition's, only to show the text being composed at the cursor.
@@ -24,7 +21,7 @@ export function attachKeyboard(root, field, sink, hasSelection) {
   field.setAttribute('aria-label', 'Your answer');
   let composing = false;
 
-  // What landed in the field, taken out of it.
+  // Text that landed in the field without a cancelable beforeinput, taken out of it.
   const take = () => {
     const text = field.value;
     field.value = '';

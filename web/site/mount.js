@@ -8,10 +8,8 @@ import { TerminalWriter } from './writer.js';
 import { Transcript } from './transcript.js';
 import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
 
-// Starts the page in `document`, whose elements #terminal, #transcript, #end, #outcome,
-// #status, #again, #keys, #smaller and #larger it uses, and returns its terminal.
-// hooks.write(fd, bytes) -> errno, for tests: sees every write and makes it fail with an
-// errno; hooks.read(bytes) sees what each read gives.
+// Starts the page in `document` (#terminal, #transcript, #end, #outcome, #status, #again,
+// #keys, #smaller, #larger) and returns its terminal. hooks: as runLoop's, for tests.
 export function mount(document, hooks = {}) {
   const element = (id) => document.getElementById(id);
   const wasm = fetch('quorbel.wasm')

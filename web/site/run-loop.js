@@ -15,12 +15,9 @@ export function runModule(module, { input, write, moduleBytes }) {
   );
 }
 
-// wasm: a promise of { module, bytes }, the compiled module and its bytes; terminal: an xterm.js Terminal; writer: the
-// TerminalWriter everything shown goes through; transcript: the Transcript of the output;
-// end, outcome, status and again: the footer, its words, the exit status and its button.
-// Returns the sink the keyboard and the key row type into: input(text), paste(text).
-// hooks.write(fd, bytes) -> errno, when given, sees every write of the program first and
-// makes it fail with an errno other than 0; hooks.read(bytes) sees what each read gives.
+// wasm: a promise of { module, bytes }; writer, transcript: where output goes; end, outcome,
+// status, again: the footer. hooks.write(fd, bytes) -> errno sees each write (non-zero fails
+// it), hooks.read(bytes) each read. Returns the sink typing feeds: input(text), paste(text).
 export function runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks = {} }) {
   let input = null; // The run's line discipline; between runs nothing takes what is typed.
 

@@ -1,7 +1,6 @@
-// Everything the terminal shows goes through one writer, in order: the program's output,
-// the echo of what is typed, and erasures. The terminal is given at most HIGH_WATER
-// characters it has not yet drawn, so that a long paste never overflows its buffer and the
-// page keeps answering while the echo catches up.
+// Everything the terminal shows, in order: the program's output, the echo and erasures. The
+// terminal holds at most HIGH_WATER characters not yet drawn, so that a long paste never
+// overflows it and the page keeps answering while the echo catches up.
 const HIGH_WATER = 1 << 20;
 const CHUNK = 1 << 18;
 
