@@ -313,6 +313,11 @@ test('pasted control characters reach the program as pasted, shown as ^X, never 
     'A^[[2J^GM-^[8mM-^P$qmM-^\\M-^]8;;http://x/M-^\\^[[cM-^Eincorrect. please try again.',
   );
   assert.match(await screen(page), /D: randomize/);
+  // Queries the terminal answers (device attributes, status, cursor position, a setting by
+  // DECRQSS, the text colour): its answers never reach the line.
+  await page.evaluate(() =>
+    window.quorbelRecorder.terminal.write('\x1b[c\x1b[5n\x1b[6n\x1b[>c\x1bP$qm\x1b\\\x1b]10;?\x07'),
+  );
   await typeLine(page, 'A');
   await untilRead(page, 2);
   await sleep(200);
