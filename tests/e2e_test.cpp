@@ -43,9 +43,7 @@ const char* Program() {
 }
 
 // Whether the program under test is the node host of the WebAssembly build
-// (QUORBEL_PROGRAM_HOST=node). Node reopens a closed standard stream as
-// /dev/null, so the program never sees one closed; the module's memory has a
-// maximum of its own, and node cannot start under a small address-space limit.
+// (QUORBEL_PROGRAM_HOST=node): the module's memory has a maximum of its own.
 bool UnderNode() {
   const char* host = std::getenv("QUORBEL_PROGRAM_HOST");
   return host != nullptr && std::string_view(host) == "node";
@@ -71,15 +69,20 @@ TEST(Program, PipedAnswersGiveTheWholeTranscript) {
 }
 
 TEST(Program, EndedInputRunsToTheReportAtOnce) {
-  const Descriptor null = Descriptor::Open("/dev/null", O_RDONLY);
-  ASSERT_TRUE(null.valid());
-  Times times;
-  const Outcome outcome = RunQuorbel({.in = null.get()}, &times);
-  EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
-                             std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0));
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_LT(times.seconds, 5.0);
+  // Read-write too: an open /dev/null is an ended input however it was opened.
+  for (const int mode : {O_RDONLY, O_RDWR}) {
+    const Descriptor null = Descriptor::Open("/dev/null", mode);
+    ASSERT_TRUE(null.valid());
+    Times times;
+    const Outcome outcome = RunQuorbel({.in = null.get()}, &times);
+    EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
+                               std::string(kIncorrect) + std::string(kTryAgain) +
+                               ScoreLines(0, 0))
+        << mode;
+    EXPECT_EQ(outcome.err, "") << mode;
+    EXPECT_EQ(outcome.status, 0) << mode;
+    EXPECT_LT(times.seconds, 5.0) << mode;
+  }
 }
 
 TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
@@ -89,7 +92,6 @@ TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
   const Descriptor full = Descriptor::Open("/dev/full", O_WRONLY);
   ASSERT_TRUE(full.valid());
   for (const int out : {full.get(), kClosed, no_reader.write.get()}) {
-    if (out == kClosed && UnderNode()) continue;  // Node gives it /dev/null instead.
     const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1), .out = out});
     EXPECT_EQ(outcome.status, 101) << out;
     EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
@@ -118,7 +120,6 @@ TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
   ASSERT_TRUE(directory.valid());
   const std::pair<int, int> cases[] = {{kClosed, 6}, {directory.get(), 1}};
   for (const auto& [in, error] : cases) {
-    if (in == kClosed && UnderNode()) continue;  // Node gives it /dev/null instead.
     const Outcome outcome = RunQuorbel({.in = in});
     EXPECT_EQ(outcome.out, UpToFirstAnswer()) << error;
     EXPECT_EQ(outcome.status, error);
@@ -283,6 +284,8 @@ TEST(Program, AnotherBuildMatchesThisOneByteForByte) {
       {.input = RightAnswersFrom(1), .out = full.get()},
       {.in = directory.get()},
       {.input = RightAnswersFrom(1), .close_out_after = UpToFirstAnswer().size()},
+      {.in = kClosed},
+      {.input = RightAnswersFrom(1), .out = kClosed},
   };
   for (const Launch& failure : failures) {
     Launch native_launch = failure;

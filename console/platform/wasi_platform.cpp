@@ -31,12 +31,18 @@ bool WasiPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::ui
   for (;;) {
     const __wasi_iovec_t part{reinterpret_cast<std::uint8_t*>(buffer), size};
     __wasi_size_t n = 0;
-    const __wasi_errno_t error = __wasi_fd_read(fd, &part, 1, &n);
+    __wasi_errno_t error = __wasi_fd_read(fd, &part, 1, &n);
     if (error == __WASI_ERRNO_SUCCESS) {
       *count = n;
       return true;
     }
-    if (!Recover(fd, error, __WASI_EVENTTYPE_FD_READ)) return false;
+    if (error == __WASI_ERRNO_AGAIN) error = Await(fd, __WASI_EVENTTYPE_FD_READ);
+    if (error == __WASI_ERRNO_SUCCESS || error == __WASI_ERRNO_INTR) continue;
+    if (error == __WASI_ERRNO_IO && IsConsole(fd)) {
+      *count = 0;
+      return true;
+    }
+    return Fail(error);
   }
 }
 
@@ -48,20 +54,17 @@ bool WasiPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t si
     const __wasi_ciovec_t part{reinterpret_cast<const std::uint8_t*>(data + *written),
                                size - *written};
     __wasi_size_t n = 0;
-    const __wasi_errno_t error = __wasi_fd_write(fd, &part, 1, &n);
-    if (error != __WASI_ERRNO_SUCCESS) {
-      if (!Recover(fd, error, __WASI_EVENTTYPE_FD_WRITE)) return false;
-      continue;
-    }
+    __wasi_errno_t error = __wasi_fd_write(fd, &part, 1, &n);
+    if (error == __WASI_ERRNO_AGAIN) error = Await(fd, __WASI_EVENTTYPE_FD_WRITE);
+    if (error == __WASI_ERRNO_INTR) continue;
+    if (error != __WASI_ERRNO_SUCCESS) return Fail(error);
     if (n == 0) break;  // A device that takes nothing: a short write.
     *written += n;
   }
   return true;
 }
 
-bool WasiPlatform::Recover(int fd, std::uint16_t error, std::uint8_t event) {
-  if (error == __WASI_ERRNO_INTR) return true;
-  if (error != __WASI_ERRNO_AGAIN) return Fail(error);
+__wasi_errno_t WasiPlatform::Await(__wasi_fd_t fd, __wasi_eventtype_t event) {
   __wasi_subscription_t ready{};
   ready.u.tag = event;
   ready.u.u.fd_read.file_descriptor = fd;  // fd_write's has the same place.
@@ -69,9 +72,25 @@ bool WasiPlatform::Recover(int fd, std::uint16_t error, std::uint8_t event) {
   for (;;) {
     __wasi_size_t events = 0;
     const __wasi_errno_t failure = __wasi_poll_oneoff(&ready, &happened, 1, &events);
-    if (failure == __WASI_ERRNO_SUCCESS) return true;
-    if (failure != __WASI_ERRNO_INTR) return Fail(failure);
+    if (failure == __WASI_ERRNO_SUCCESS) return events == 1 ? happened.error : failure;
+    if (failure != __WASI_ERRNO_INTR) return failure;
   }
+}
+
+bool WasiPlatform::HungUp(__wasi_fd_t fd) {
+  if (!IsConsole(fd)) return false;
+  __wasi_subscription_t writable{};
+  writable.u.tag = __WASI_EVENTTYPE_FD_WRITE;
+  writable.u.u.fd_write.file_descriptor = fd;
+  __wasi_event_t happened{};
+  __wasi_size_t events = 0;
+  __wasi_errno_t failure;
+  do {
+    failure = __wasi_poll_oneoff(&writable, &happened, 1, &events);
+  } while (failure == __WASI_ERRNO_INTR);
+  return failure == __WASI_ERRNO_SUCCESS && events == 1 &&
+         (happened.error != __WASI_ERRNO_SUCCESS ||
+          (happened.fd_readwrite.flags & __WASI_EVENTRWFLAGS_FD_READWRITE_HANGUP) != 0);
 }
 
 bool WasiPlatform::IsConsole(Handle handle) {

@@ -29,6 +29,8 @@
 //   area for Asyncify's unwind data, and quorbel_asyncify_data_size() -> i32, its
 //   size (64 KiB), beside Asyncify's own asyncify_* functions.
 
+#include <wasi/api.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,8 +45,10 @@ class WasiPlatform final : public Platform {
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
-  // Not a console.
-  bool InputEndIsFinal(Handle handle) override { return !IsConsole(handle); }
+  // Not a console, or one that hung up.
+  bool InputEndIsFinal(Handle handle) override {
+    return !IsConsole(handle) || HungUp(static_cast<__wasi_fd_t>(handle));
+  }
   std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
   std::uint32_t ConsoleInputCodePage() override { return kCodePageUtf8; }
   std::uint32_t AnsiCodePage() override { return kCodePageUtf8; }
@@ -58,10 +62,12 @@ class WasiPlatform final : public Platform {
   // Continues short writes until all `size` bytes are taken or one takes none.
   bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
                    std::uint32_t* written) override;
-  // After a call on `fd` failed with `error`: true to try again, at once when it
-  // was interrupted, or once poll_oneoff finds `fd` ready for `event` when it
-  // would have blocked; false, with last_error_ set, otherwise.
-  bool Recover(int fd, std::uint16_t error, std::uint8_t event);
+  // Waits until poll_oneoff finds `fd` ready for `event`: SUCCESS, or the error of
+  // the poll or of its event (a hung-up terminal's, say).
+  __wasi_errno_t Await(__wasi_fd_t fd, __wasi_eventtype_t event);
+  // Whether `fd` is a console that hung up: poll_oneoff, which does not wait here,
+  // gives its read event the hang-up flag or an error.
+  bool HungUp(__wasi_fd_t fd);
   bool Fail(int error);
 
   std::uint32_t last_error_ = 0;
