@@ -139,11 +139,17 @@ struct HungUp {
   double seconds = 0;  // From the hang-up to the end of the program.
 };
 
-// Reads `fd` until it ends, or until what came ends with `until`.
+// Reads `fd` until it ends, or until what came ends with `until`; at most 1 MiB
+// and 10 seconds, so that a program that loops fails the test instead of hanging it.
 std::string ReadUntil(int fd, std::string_view until = {}) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::string text;
   char buffer[1024];
-  while (until.empty() || !std::string_view(text).ends_with(until)) {
+  while ((until.empty() || !std::string_view(text).ends_with(until)) && text.size() < (1 << 20)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -213,7 +219,10 @@ HungUp RunAndHangUp(Owner owner, bool before_start, std::string_view typed = {},
   result.out += ReadUntil(out.read.get());
   result.err = ReadUntil(err.read.get());
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  for (int wait = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++wait) {
+    if (wait == 500) ::kill(pid, SIGKILL);  // Still running after 5 seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - hang_up).count();
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);

@@ -6,9 +6,8 @@
 // Its arguments are what the launcher found before node started: "stdin-closed",
 // "stdout-closed", "stderr-closed" and "sighup-ignored".
 //
-// It uses the global process and never node:process, whose import reads
-// process.stdin: that reopens a terminal non-blocking, and a hung-up terminal's
-// read would then end in no error for ever.
+// It uses the global process, not node:process, whose import reads process.stdin,
+// which reopens a terminal for reads that do not block.
 import { closeSync, readFileSync, writeSync } from "node:fs";
 import { WASI } from "node:wasi";
 
