@@ -42,7 +42,7 @@ same "ulimit -v of 1.5 GiB"
 
 host="$work/a folder/with blanks"
 mkdir -p "$host"
-cp "$(dirname "$QUORBEL_PROGRAM")"/{quorbel,node-host.js,return-addresses.js,package.json,quorbel.wasm} "$host/"
+cp -R "$(dirname "$QUORBEL_PROGRAM")"/{quorbel,node-host.js,lib,package.json,quorbel.wasm} "$host/"
 run "$host/quorbel"
 same "a host in a folder whose name has blanks"
 head -c 100 "$(dirname "$QUORBEL_PROGRAM")/quorbel.wasm" >"$host/quorbel.wasm"

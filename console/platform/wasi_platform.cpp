@@ -2,10 +2,9 @@
 
 #include <wasi/api.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-
-#include "console/platform/errno_table.h"
 
 namespace quorbel::console {
 
@@ -14,80 +13,56 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-Handle WasiPlatform::StdHandle(StdStream stream) {
-  switch (stream) {
-    case StdStream::kInput:
-      return 0;
-    case StdStream::kOutput:
-      return 1;
-    case StdStream::kError:
-      break;
-  }
-  return 2;
+// wasi-libc names WASI's errno values as POSIX does, which the shared loops use.
+static_assert(EINTR == __WASI_ERRNO_INTR && EAGAIN == __WASI_ERRNO_AGAIN);
+
+int WasiPlatform::ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) {
+  const __wasi_iovec_t part{reinterpret_cast<std::uint8_t*>(buffer), size};
+  __wasi_size_t n = 0;
+  const __wasi_errno_t error = __wasi_fd_read(static_cast<__wasi_fd_t>(fd), &part, 1, &n);
+  if (error == __WASI_ERRNO_SUCCESS) *count = n;
+  return error;
 }
 
-bool WasiPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
-  const auto fd = static_cast<__wasi_fd_t>(handle);
-  for (;;) {
-    const __wasi_iovec_t part{reinterpret_cast<std::uint8_t*>(buffer), size};
-    __wasi_size_t n = 0;
-    __wasi_errno_t error = __wasi_fd_read(fd, &part, 1, &n);
-    if (error == __WASI_ERRNO_SUCCESS) {
-      *count = n;
-      return true;
-    }
-    if (error == __WASI_ERRNO_AGAIN) error = Await(fd, __WASI_EVENTTYPE_FD_READ);
-    if (error == __WASI_ERRNO_SUCCESS || error == __WASI_ERRNO_INTR) continue;
-    if (error == __WASI_ERRNO_IO && IsConsole(fd)) {
-      *count = 0;
-      return true;
-    }
-    return Fail(error);
-  }
+int WasiPlatform::WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) {
+  const __wasi_ciovec_t part{reinterpret_cast<const std::uint8_t*>(data), size};
+  __wasi_size_t n = 0;
+  const __wasi_errno_t error = __wasi_fd_write(static_cast<__wasi_fd_t>(fd), &part, 1, &n);
+  if (error == __WASI_ERRNO_SUCCESS) *count = n;
+  return error;
 }
 
-bool WasiPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                               std::uint32_t* written) {
-  const auto fd = static_cast<__wasi_fd_t>(handle);
-  *written = 0;
-  while (*written < size) {
-    const __wasi_ciovec_t part{reinterpret_cast<const std::uint8_t*>(data + *written),
-                               size - *written};
-    __wasi_size_t n = 0;
-    __wasi_errno_t error = __wasi_fd_write(fd, &part, 1, &n);
-    if (error == __WASI_ERRNO_AGAIN) error = Await(fd, __WASI_EVENTTYPE_FD_WRITE);
-    if (error == __WASI_ERRNO_INTR) continue;
-    if (error != __WASI_ERRNO_SUCCESS) return Fail(error);
-    if (n == 0) break;  // A device that takes nothing: a short write.
-    *written += n;
-  }
-  return true;
-}
-
-__wasi_errno_t WasiPlatform::Await(__wasi_fd_t fd, __wasi_eventtype_t event) {
-  __wasi_subscription_t ready{};
-  ready.u.tag = event;
-  ready.u.u.fd_read.file_descriptor = fd;  // fd_write's has the same place.
+int WasiPlatform::Wait(int fd, Ready ready) {
+  __wasi_subscription_t subscription{};
+  subscription.u.tag =
+      ready == Ready::kToRead ? __WASI_EVENTTYPE_FD_READ : __WASI_EVENTTYPE_FD_WRITE;
+  subscription.u.u.fd_read.file_descriptor = static_cast<__wasi_fd_t>(fd);  // fd_write's too.
   __wasi_event_t happened{};
   for (;;) {
     __wasi_size_t events = 0;
-    const __wasi_errno_t failure = __wasi_poll_oneoff(&ready, &happened, 1, &events);
-    if (failure == __WASI_ERRNO_SUCCESS) return events == 1 ? happened.error : failure;
-    if (failure != __WASI_ERRNO_INTR) return failure;
+    const __wasi_errno_t failure = __wasi_poll_oneoff(&subscription, &happened, 1, &events);
+    if (failure == __WASI_ERRNO_INTR) continue;
+    if (failure != __WASI_ERRNO_SUCCESS) return failure;
+    return events == 1 && !IsConsole(static_cast<Handle>(fd)) ? happened.error : 0;
   }
 }
 
-bool WasiPlatform::HungUp(__wasi_fd_t fd) {
-  if (!IsConsole(fd)) return false;
+bool WasiPlatform::ReadErrorEndsInput(int fd, int error) {
+  return error == EIO && IsConsole(static_cast<Handle>(fd));
+}
+
+bool WasiPlatform::InputEndIsFinal(Handle handle) {
+  return !IsConsole(handle) || HungUp(static_cast<int>(handle));
+}
+
+bool WasiPlatform::HungUp(int fd) {
   __wasi_subscription_t writable{};
   writable.u.tag = __WASI_EVENTTYPE_FD_WRITE;
-  writable.u.u.fd_write.file_descriptor = fd;
+  writable.u.u.fd_write.file_descriptor = static_cast<__wasi_fd_t>(fd);
   __wasi_event_t happened{};
   __wasi_size_t events = 0;
-  __wasi_errno_t failure;
-  do {
-    failure = __wasi_poll_oneoff(&writable, &happened, 1, &events);
-  } while (failure == __WASI_ERRNO_INTR);
+  __wasi_errno_t failure = __WASI_ERRNO_INTR;
+  while (failure == __WASI_ERRNO_INTR) failure = __wasi_poll_oneoff(&writable, &happened, 1, &events);
   return failure == __WASI_ERRNO_SUCCESS && events == 1 &&
          (happened.error != __WASI_ERRNO_SUCCESS ||
           (happened.fd_readwrite.flags & __WASI_EVENTRWFLAGS_FD_READWRITE_HANGUP) != 0);
@@ -102,17 +77,10 @@ bool WasiPlatform::IsConsole(Handle handle) {
 
 void WasiPlatform::Exit(int status) { __wasi_proc_exit(static_cast<__wasi_exitcode_t>(status)); }
 
-// A descriptor without the right to a call fails it with NOTCAPABLE, which POSIX
-// lacks: a directory read so fails under node. Windows calls that an invalid function.
-bool WasiPlatform::Fail(int error) {
-  last_error_ = error == __WASI_ERRNO_NOTCAPABLE ? kErrorInvalidFunction : ErrnoErrorNumber(error);
-  return false;
-}
-
 }  // namespace quorbel::console
 
 // The area a host may keep Asyncify's unwind data in: one unwind from fd_read or
-// poll_oneoff takes about 240 bytes of it (web/module.test.js measures it).
+// poll_oneoff takes about 240 bytes of it (web/site/module.test.js measures it).
 namespace {
 constexpr std::size_t kAsyncifyDataSize = 64 * 1024;
 alignas(16) std::uint8_t asyncify_data[kAsyncifyDataSize];

@@ -1,17 +1,16 @@
-// The node host's script, run by build-web/quorbel (web/node-host.sh): runs
-// build-web/quorbel.wasm, a WASI preview 1 command, with this process's standard
-// input, output and error, and exits with the module's status. Imports: node:wasi's
-// wasi_snapshot_preview1, and quorbel.return_addresses from ./return-addresses.js.
-// Reads block in node itself, so Asyncify's instrumentation stays idle here.
-// Its arguments are what the launcher found before node started: "stdin-closed",
-// "stdout-closed", "stderr-closed" and "sighup-ignored".
+// The node host's script, which build-web/quorbel (web/host/quorbel.sh) starts node
+// on: runs build-web/quorbel.wasm, a WASI preview 1 command, with this process's
+// standard input, output and error, and exits with the module's status (the host
+// contract: web/README.md). Reads block in node itself, so Asyncify's instrumentation
+// stays idle here. Its arguments are what the launcher found before node started:
+// "stdin-closed", "stdout-closed", "stderr-closed" and "sighup-ignored".
 //
 // It uses the global process, not node:process, whose import reads process.stdin,
 // which reopens a terminal for reads that do not block.
 import { closeSync, readFileSync, writeSync } from "node:fs";
 import { WASI } from "node:wasi";
 
-import { returnAddressImports } from "./return-addresses.js";
+import { moduleImports } from "#site/return-addresses.js";
 
 const EBADF = 8;
 const told = new Set(process.argv.slice(2));
@@ -32,19 +31,19 @@ const wasi = new WASI({
 });
 // A stream that was closed, which node reopened as /dev/null, is a bad descriptor
 // to every call on it, as it would be natively.
-const imports = { ...wasi.wasiImport };
+const calls = { ...wasi.wasiImport };
 for (const call of ["fd_read", "fd_write", "fd_fdstat_get", "fd_seek", "fd_close"]) {
   const real = wasi.wasiImport[call];
-  imports[call] = (fd, ...rest) => (closed.includes(fd) ? EBADF : real(fd, ...rest));
+  calls[call] = (fd, ...rest) => (closed.includes(fd) ? EBADF : real(fd, ...rest));
 }
 
 let instance;
 try {
   const module = new WebAssembly.Module(readFileSync(new URL("quorbel.wasm", import.meta.url)));
-  instance = new WebAssembly.Instance(module, {
-    wasi_snapshot_preview1: imports,
-    quorbel: returnAddressImports(() => instance.exports.memory),
-  });
+  instance = new WebAssembly.Instance(
+    module,
+    moduleImports(calls, () => instance.exports.memory),
+  );
 } catch (error) {
   const why = String(error?.message ?? error).replace(/\s+/g, " ");
   if (!closed.includes(2)) writeSync(2, `quorbel: cannot start quorbel.wasm: ${why}\n`);

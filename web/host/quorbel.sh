@@ -1,5 +1,5 @@
 #!/bin/sh
-# The node host, build-web/quorbel: runs node-host.js beside it under the node on the
+# The node host, build-web/quorbel: runs node-host.js beside it (web/host/node-host.js) under the node on the
 # PATH, with no environment, so that none of node's settings (NODE_OPTIONS and the
 # rest) changes what it runs or prints. It tells the script what node hides once it
 # has started: the standard streams that are closed, which node reopens as /dev/null,
