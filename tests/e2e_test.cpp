@@ -154,13 +154,18 @@ TEST(Program, AnswerTooLongForMemoryStopsWith203) {
   EXPECT_TRUE(IsQuizReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
 }
 
-TEST(Program, MebibyteAnswerIsOneWrongAnswer) {
-  const Outcome outcome =
-      RunQuorbel({.input = std::string(1 << 20, 'x') + "\nA\n" + RightAnswersFrom(2)});
-  EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
-                             RightAtOnceFrom(2) + ScoreLines(29, 97));
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
+// 96 MiB is three quarters of the WebAssembly module's fixed memory: more than
+// doubling the answer's storage could reach there.
+TEST(Program, LongAnswerIsOneWrongAnswer) {
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{96} << 20}) {
+    const Outcome outcome =
+        RunQuorbel({.input = std::string(size, 'x') + "\nA\n" + RightAnswersFrom(2)});
+    EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
+                               RightAtOnceFrom(2) + ScoreLines(29, 97))
+        << size;
+    EXPECT_EQ(outcome.err, "") << size;
+    EXPECT_EQ(outcome.status, 0) << size;
+  }
 }
 
 TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
@@ -213,14 +218,20 @@ TEST(Program, WriteCallThatTakesNothingStopsAtOnceWith101) {
   EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine()));
 }
 
+// The processor time of the wait alone: that of a run whose input is there at
+// once is taken off, so that a host's own start-up (node's) is not counted.
 TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
+  Times at_once;
+  const Outcome ready =
+      RunQuorbel({.input = RightAnswersFrom(1), .nonblocking_input = true}, &at_once);
+  ASSERT_EQ(ready.out, AllRight());
   Times times;
   const Outcome outcome = RunQuorbel(
       {.input = RightAnswersFrom(1), .nonblocking_input = true, .input_delay_ms = 400}, &times);
   EXPECT_EQ(outcome.out, AllRight());
   EXPECT_EQ(outcome.status, 0);
   EXPECT_GE(times.seconds, 0.4);
-  EXPECT_LT(times.cpu_seconds, 0.2) << "busy while waiting for input";
+  EXPECT_LT(times.cpu_seconds - at_once.cpu_seconds, 0.15) << "busy while waiting for input";
 }
 
 TEST(Program, ClosedOutputAndErrorStillExitWith101) {
