@@ -88,8 +88,7 @@ TEST(Program, EndedInputRunsToTheReportAtOnce) {
     Times times;
     const Outcome outcome = RunQuorbel({.in = null.get()}, &times);
     EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
-                               std::string(kIncorrect) + std::string(kTryAgain) +
-                               ScoreLines(0, 0))
+                               std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0))
         << mode;
     EXPECT_EQ(outcome.err, "") << mode;
     EXPECT_EQ(outcome.status, 0) << mode;

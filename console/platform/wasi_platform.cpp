@@ -62,7 +62,8 @@ bool WasiPlatform::HungUp(int fd) {
   __wasi_event_t happened{};
   __wasi_size_t events = 0;
   __wasi_errno_t failure = __WASI_ERRNO_INTR;
-  while (failure == __WASI_ERRNO_INTR) failure = __wasi_poll_oneoff(&writable, &happened, 1, &events);
+  while (failure == __WASI_ERRNO_INTR)
+    failure = __wasi_poll_oneoff(&writable, &happened, 1, &events);
   return failure == __WASI_ERRNO_SUCCESS && events == 1 &&
          (happened.error != __WASI_ERRNO_SUCCESS ||
           (happened.fd_readwrite.flags & __WASI_EVENTRWFLAGS_FD_READWRITE_HANGUP) != 0);
