@@ -14,6 +14,7 @@ const container = document.getElementById('terminal');
 const end = document.getElementById('end');
 const status = document.getElementById('status');
 const again = document.getElementById('again');
+const help = document.getElementById('help');
 
 // The terminal sizes and colours itself with <style> elements, which the page's policy does
 // not apply; their text is applied instead as style sheets of the document's own.
@@ -43,12 +44,41 @@ fit.fit();
 new ResizeObserver(() => fit.fit()).observe(container);
 terminal.focus();
 
-const module = fetch('quorbel.wasm')
-  .then((response) => {
-    if (!response.ok) throw new Error(`quorbel.wasm: ${response.status} ${response.statusText}`);
-    return response.arrayBuffer();
-  })
-  .then((bytes) => WebAssembly.compile(bytes));
+// The module's bytes: in the page itself, base64 in a data block, when it is the single file;
+// else quorbel.wasm beside it.
+async function moduleBytes() {
+  const embedded = document.getElementById('quorbel-wasm');
+  if (embedded !== null) return Uint8Array.from(atob(embedded.textContent), (c) => c.charCodeAt(0));
+  const response = await fetch('quorbel.wasm');
+  if (!response.ok) throw new Error(`quorbel.wasm: ${response.status} ${response.statusText}`);
+  return response.arrayBuffer();
+}
+
+// Shows the page's text on what stopped the quiz, its part on `cause` alone.
+function explain(cause, detail) {
+  for (const part of help.querySelectorAll('[data-for]')) {
+    part.hidden = part.dataset.for !== cause && part.dataset.for !== 'known';
+  }
+  document.getElementById('help-detail').textContent = detail;
+  help.dataset.cause = cause;
+  help.hidden = false;
+}
+
+// A refusal by a policy reads so in every engine's message: Content Security Policy, CSP or
+// 'wasm-unsafe-eval'.
+const REFUSED = /content.security|\bCSP\b|unsafe-eval/i;
+// The compiled module, or a rejection that has explained what stopped it.
+const module = moduleBytes().then(
+  (bytes) =>
+    WebAssembly.compile(bytes).catch((error) => {
+      explain(REFUSED.test(error.message) ? 'policy' : 'module', error.message);
+      throw error;
+    }),
+  (error) => {
+    explain('module', error.message);
+    throw error;
+  },
+);
 
 // Standard output and standard error both go to the terminal, as text.
 function write(fd, bytes) {
@@ -65,7 +95,9 @@ async function start() {
   const typing = terminal.onData((data) => input.input(data));
   try {
     const moreImports = (memory) => ({ quorbel: returnAddressImports(memory) });
-    const code = await run(await module, { input, write, moreImports });
+    const compiled = await module;
+    help.hidden = true;
+    const code = await run(compiled, { input, write, moreImports });
     status.textContent = `exit status ${code}`;
   } catch (error) {
     status.textContent = `stopped: ${error.message}`;
