@@ -55,7 +55,8 @@ export function checkHashes(html, where) {
   }
 }
 
-// Text safe inside a <script> or <style> element: none that would end it or open a comment.
+// Text safe inside a <script> or <style> element: none that would end it or open a comment,
+// which in a script keeps the next </script> from ending it.
 function inlineText(text, what) {
   if (/<\/(script|style)|<!--/i.test(text)) throw new Error(`${what} holds text that ends its element`);
   return text;
