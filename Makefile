@@ -300,34 +300,44 @@ sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
 cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
 cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
+node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
 endef
 
 # The last step of make test-web: the line discipline and the page's WASI shim under node,
 # then the site in headless Chromium (CHROMIUM, else chromium on the PATH, else
 # /usr/bin/chromium) against the native program.
 define web_page_tests
-QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js
+QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js \
+  web/tools/single-file.test.js
 QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-  node --test web/page.test.js
+  node --test web/page.test.js web/single-file.test.js
 endef
 
 serve: web
 	node web/server.js $(WEB_SITE) $(PORT)
 
-# make web-package: the site in a zip, the same bytes from any folder; its unzipped copy
-# then takes a whole quiz in the browser.
+# make web-package: the zip, one folder quorbel-VERSION-web/ with the site, quorbel.html and
+# README.txt, and the single file alone as quorbel-VERSION.html, the same bytes from any
+# folder; the zip's layout is checked, and its unzipped copy takes a whole quiz in the browser.
 WEB_STAGE = $(WEB_BUILD)/zip
+WEB_ZIP_TOP = $(basename $(notdir $(WEB_ZIP)))
+WEB_HTML = $(WEB_BUILD)/$(WEB_ZIP_TOP:%-web=%).html
 web-package: web
 	$(call check-tools,zip:zip unzip:unzip)
 	$(need_date)
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
+	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_HTML) $(WEB_BUILD)/unzipped
+	mkdir -p $(WEB_STAGE) && cp -R $(WEB_SITE) $(WEB_STAGE)/$(WEB_ZIP_TOP)
+	cp doc/web-readme.txt $(WEB_STAGE)/$(WEB_ZIP_TOP)/README.txt
 	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cmake -DSTAGE=$(WEB_STAGE) -DZIP=$(WEB_ZIP) \
 	  -P cmake/dated_zip.cmake
+	cp $(WEB_SITE)/quorbel.html $(WEB_HTML)
+	tests/web_package_test.sh $(WEB_ZIP) $(WEB_HTML)
 	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
-	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel \
-	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/page.test.js
+	QUORBEL_SITE=$(WEB_BUILD)/unzipped/$(WEB_ZIP_TOP) QUORBEL_NATIVE=$(BUILD)/app/quorbel \
+	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' \
+	  web/page.test.js web/single-file.test.js
 
 # ESLint over web/ (the page, both hosts' scripts, the tests), as part of make lint.
 lint: lint-web
