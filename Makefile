@@ -79,7 +79,7 @@ help:
 	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen, node 20 with npm'
 	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
 	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
-	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
+	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip and one file' '+ zip unzip, as test-web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
 	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
