@@ -15,7 +15,7 @@ export default [
   },
   // What runs under node: the host, the server, the tests and what drives the browser.
   {
-    files: ['node-host.js', 'server.js', 'browser.js', '*.test.js', 'bench.js', 'eslint.config.js'],
+    files: ['node-host.js', 'server.js', 'browser.js', '*.test.js', 'bench.js', 'eslint.config.js', 'tools/*.js'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];
