@@ -251,40 +251,27 @@ lint:
 	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
 
-# make web: the module and its node host. build-web/quorbel.wasm, a WASI command for
-# both hosts, from clang-14 for wasm32-wasi, and build-web/quorbel, which runs it
-# under node with this process's standard streams.
+# make web: the module, its node host and the page. build-web/quorbel.wasm, a WASI command
+# for both hosts, from clang-14 for wasm32-wasi; build-web/quorbel, which runs it under node
+# with this process's standard streams; and $(WEB_SITE), a folder of static files for any web
+# server: web/site/ whole but its tests, the module, and the terminal from web/node_modules.
 WEB_BUILD ?= build-web
 WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
 BUILD_TREES += $(WEB_BUILD)
-
-.PHONY: web test-web
-web:
-	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
-	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
-	$(web_site)
-
-# The module under a host of the test's own, then the end-to-end tests against
-# build-web/quorbel, and against the native build they compare it with.
-test-web: build web
-	$(call need_tests,$(BUILD))
-	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/module.test.js
-	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
-	$(web_page_tests)
-
-# The page: make web also leaves $(WEB_SITE), a folder of static files for any web server,
-# with the module, the page's scripts and the terminal from web/node_modules (npm ci).
 WEB_SITE = $(WEB_BUILD)/site
 # The zip's name, with project()'s version, as the configured web tree writes it;
 # read when web-package runs, after make web.
 WEB_ZIP = $(WEB_BUILD)/$(file <$(WEB_BUILD)/web-zip-name).zip
-WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-addresses.js
 WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
 PORT ?= 8000
 
-.PHONY: serve web-package lint-web bench-web
+.PHONY: web test-web serve web-package lint-web bench-web
 web: $(WEB_NPM)
+	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
+	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
+	$(web_site)
+
 $(WEB_NPM): web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 
@@ -292,7 +279,8 @@ $(WEB_NPM): web/package.json web/package-lock.json
 # sends as JavaScript, and lose their source-map comments, which name files the site lacks.
 define web_site
 rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)/xterm
-cp $(WEB_PAGE:%=web/%) $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
+cp -R web/site/. $(WEB_SITE)/ && find $(WEB_SITE) -name '*.test.js' -delete
+cp $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
 cp LICENSE $(WEB_SITE)/LICENSE.txt
 sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.js
 sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
@@ -303,18 +291,22 @@ cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
 endef
 
-# The last step of make test-web: the line discipline and the page's WASI shim under node,
-# then the site in headless Chromium (CHROMIUM, else chromium on the PATH, else
+# The module under a host of the test's own and the shim's calls, the end-to-end tests
+# against build-web/quorbel and the native build they compare it with, then the line
+# discipline, the shim with the module and the single file's build, and the site and the
+# single file in headless Chromium (CHROMIUM, else chromium on the PATH, else
 # /usr/bin/chromium) against the native program.
-define web_page_tests
-QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js \
-  web/tools/single-file.test.js
-QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-  node --test web/page.test.js web/single-file.test.js
-endef
+test-web: build web
+	$(call need_tests,$(BUILD))
+	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/module.test.js web/site/wasi-calls.test.js
+	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
+	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/line-discipline.test.js web/site/wasi.test.js \
+	  web/tools/single-file.test.js
+	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
+	  node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js
 
 serve: web
-	node web/server.js $(WEB_SITE) $(PORT)
+	node web/tools/server.js $(WEB_SITE) $(PORT)
 
 # make web-package: the zip, one folder quorbel-VERSION-web/ with the site, quorbel.html and
 # README.txt, and the single file alone as quorbel-VERSION.html, the same bytes from any
@@ -337,9 +329,9 @@ web-package: web
 	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
 	QUORBEL_SITE=$(WEB_BUILD)/unzipped/$(WEB_ZIP_TOP) QUORBEL_NATIVE=$(BUILD)/app/quorbel \
 	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' \
-	  web/page.test.js web/single-file.test.js
+	  web/site/page.test.js web/site/handout.test.js
 
-# ESLint over web/ (the page, both hosts' scripts, the tests), as part of make lint.
+# ESLint over web/ (the site, the node host, the tools, the tests), as part of make lint.
 lint: lint-web
 lint-web: $(WEB_NPM)
 	cd web && npx --no-install eslint --max-warnings 0 .
@@ -347,4 +339,4 @@ lint-web: $(WEB_NPM)
 # The page's time from load to the first question, as part of make bench.
 bench: bench-web
 bench-web: web
-	node web/bench.js $(WEB_SITE) 10
+	node web/tools/bench.js $(WEB_SITE) 10

@@ -1,10 +1,5 @@
-// The stack of the WebAssembly module, read by its host. The one import that is
-// not WASI's, quorbel.return_addresses(buffer: i32, capacity: i32) -> i32, writes
-// up to `capacity` 32-bit code offsets (bytes from the start of the module) of the
-// wasm frames active at the call into memory at `buffer`, innermost first, and
-// returns how many it wrote. The first is the frame that calls the import, at that
-// call; each other is its caller's, at the call it is in. web/return-addresses.js
-// gives it to both hosts.
+// The stack of the WebAssembly module, read by its host through the import
+// quorbel.return_addresses, as web/README.md's host contract gives it.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// ESLint for the page, its node host and their tests: `npx eslint` in web/ (make lint).
+// ESLint for the site, the node host, the tools and the tests: `npx eslint` in web/ (make lint).
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -13,9 +13,9 @@ export default [
       'no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
     },
   },
-  // What runs under node: the host, the server, the tests and what drives the browser.
+  // What runs under node: the host, the tools, the tests.
   {
-    files: ['node-host.js', 'server.js', 'browser.js', '*.test.js', 'bench.js', 'eslint.config.js', 'tools/*.js'],
+    files: ['host/**/*.js', 'tools/**/*.js', '**/*.test.js', 'eslint.config.js'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

@@ -93,7 +93,7 @@ bool WasiPlatform::Fail(int error) {
 }  // namespace quorbel::console
 
 // The area a host may keep Asyncify's unwind data in: one unwind from fd_read or
-// poll_oneoff takes about 240 bytes of it (web/module.test.js measures it).
+// poll_oneoff takes about 240 bytes of it (web/site/module.test.js measures it).
 namespace {
 constexpr std::size_t kAsyncifyDataSize = 64 * 1024;
 alignas(16) std::uint8_t asyncify_data[kAsyncifyDataSize];

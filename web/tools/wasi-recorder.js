@@ -1,8 +1,8 @@
-// Runs in a page before its own scripts, for tests of a page that takes no hooks, such as the
-// single file: window.quorbelWasi keeps a copy of what the module writes to each fd, read at
-// its fd_write import, and fails standard output's writes with EIO while failStdout is set.
-export function installWasiRecorder() {
-  const EIO = 29;
+// Runs in a page before its own scripts, with the WASI errno EIO, for tests of a page that
+// takes no hooks, such as the single file: window.quorbelWasi keeps a copy of what the module
+// writes to each fd, read at its fd_write import, and fails standard output's writes with EIO
+// while failStdout is set.
+export function installWasiRecorder({ EIO }) {
   const chunks = { 1: [], 2: [] };
   const recorder = {
     failStdout: false,

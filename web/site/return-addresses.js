@@ -1,11 +1,5 @@
-// The module's one import beside WASI's, for both hosts:
-// quorbel.return_addresses(buffer, capacity) -> count writes up to `capacity` 32-bit
-// code offsets (bytes from the start of the module) of the wasm frames active at the
-// call into linear memory at `buffer`, innermost first, and returns how many. The
-// first is the frame that calls the import, at that call; each other is its caller's,
-// at the call it is in. They are read off the engine's stack trace: V8 and Firefox
-// name a wasm frame "wasm-function[N]:0xOFFSET"; an engine that gives no offsets
-// gives no frames.
+// quorbel.return_addresses, the module's one import beside WASI's, for both hosts, read off
+// the engine's stack trace; what it gives: web/README.md's host contract.
 
 const WASM_FRAME = /wasm-function\[\d+\]:0x([0-9a-f]+)/i;
 // Frames of the host's own above the module's, room for a shim or two.
@@ -36,4 +30,9 @@ export function returnAddressImports(getMemory) {
       return offsets.length;
     },
   };
+}
+
+// The import object of every host: `wasi` as wasi_snapshot_preview1, and module "quorbel".
+export function moduleImports(wasi, getMemory) {
+  return { wasi_snapshot_preview1: wasi, quorbel: returnAddressImports(getMemory) };
 }

@@ -7,8 +7,9 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { installRecorder, start } from './browser.js';
-import { hashSource } from './tools/single-file.js';
+import { start } from '../tools/browser.js';
+import { record } from '../tools/recorder.js';
+import { hashSource } from '../tools/single-file.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -31,16 +32,17 @@ function native(lines) {
   return result.stdout.toString('latin1');
 }
 
-// A fresh page of the site; on close, every request it made must have been for the site's
-// own files.
-async function open() {
+// A fresh page of the site, without the files named `missing`; on close, every request it
+// made must have been for the site's own files.
+async function open({ missing = [] } = {}) {
   const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();
+  for (const name of missing) await page.route(`**/${name}`, (route) => route.fulfill({ status: 404, body: 'not found\n' }));
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(installRecorder);
+  await record(page);
   await page.goto(session.url);
   page.finish = async () => {
     assert.deepEqual(errors, []);
@@ -50,9 +52,10 @@ async function open() {
   return page;
 }
 
-const output = (page, fd) => page.evaluate((n) => window.quorbelTest.text(n), fd);
+const focused = (page) => page.evaluate(() => document.activeElement?.id);
+const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
 const untilOutput = (page, text) =>
-  page.waitForFunction((wanted) => window.quorbelTest.text(1).includes(wanted), text);
+  page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
 const untilStatus = (page, text) =>
   page.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
@@ -89,6 +92,7 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   const page = await open();
   for (const line of [...KEYS, WAIT_FOR_ENTER]) await typeLine(page, line);
   await untilStatus(page, 'exit status 0');
+  assert.equal(await focused(page), 'again');
   assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
   assert.equal(await output(page, 2), '');
   await screen(page, /your score:\n30 out of 30 : %100/);
@@ -97,12 +101,14 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   // Wrong answers, Backspace and Ctrl+D. At a terminal Ctrl+D at the start of a line is an
   // empty answer, and the quiz asks again: the native program's stdout is as for an empty
   // line. Were it a final end, the quiz would go to the score after the third attempt.
-  await page.evaluate(() => window.quorbelTest.clear());
+  await page.evaluate(() => window.quorbelRecorder.clear());
   await page.getByRole('button', { name: 'Start again' }).click();
   await page.waitForFunction(() => document.getElementById('end').hidden);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.doesNotMatch(await screen(page, 'D: randomize'), /your score/);
   await typeLine(page, 'B');
+  // Each key is echoed once, as in the first run.
+  assert.match(await screen(page, 'incorrect. please try again.'), /^D: randomize\n\nB\n\n\nincorrect\. please/m);
   await page.keyboard.type('xy');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Backspace');
@@ -117,6 +123,17 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   const lines = ['B', 'C', '', '', 'A', '', ...KEYS.slice(1), ''];
   assert.equal(await output(page, 1), native(lines));
   assert.doesNotMatch(await screen(page, /your score:/), /xy/);
+  await page.finish();
+});
+
+test('a site without its module shows why it stopped, and Start again, focused', async () => {
+  const page = await open({ missing: ['quorbel.wasm'] });
+  const thrown = page.waitForEvent('pageerror');
+  thrown.catch(() => {}); // Once the page is closed.
+  const shown = await Promise.race([untilStatus(page, 'stopped: quorbel.wasm: 404 Not Found').then(() => null), thrown]);
+  assert.equal(shown?.message, undefined, 'the page threw instead');
+  assert.equal(await focused(page), 'again');
+  await page.screenshot({ path: join(SHOTS, 'no-module.png') });
   await page.finish();
 });
 
@@ -147,7 +164,7 @@ test('a failing write to standard output shows the report and exit status 101', 
   const page = await open();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   await page.evaluate(() => {
-    window.quorbelTest.failStdout = true;
+    window.quorbelRecorder.failStdout = true;
   });
   await typeLine(page, 'A');
   await untilStatus(page, 'exit status 101');
@@ -172,7 +189,7 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
   );
   // The terminal's own <style> elements are refused, and applied by the page instead: its
   // text is white in a monospace font.
-  const violations = await page.evaluate(() => window.quorbelTest.violations);
+  const violations = await page.evaluate(() => window.quorbelRecorder.violations);
   assert.deepEqual([...new Set(violations)], ['style-src-elem inline']);
   const text = await page.evaluate(() => {
     const style = getComputedStyle(document.querySelector('.xterm-rows'));

@@ -45,6 +45,15 @@ test('a read takes at most its capacity and leaves the rest of the line for the 
   assert.deepEqual(feed(['ABCDEF\rG\r'], 4).reads, ['ABCD', 'EF\n', 'G\n']);
 });
 
+test('a line that fills a read exactly is one read, with no empty one after it', () => {
+  for (const length of [254, 255, 256]) {
+    const line = 'x'.repeat(length);
+    const { reads } = feed([`${line}\rB\r`], 256);
+    const whole = `${line}\n`;
+    assert.deepEqual(reads, [...(whole.length > 256 ? [whole.slice(0, 256), whole.slice(256)] : [whole]), 'B\n'], `${length} characters`);
+  }
+});
+
 test('a pasted burst is echoed in batches, not key by key', () => {
   const { echoes, reads } = feed(['x\r'.repeat(10000)]);
   assert.equal(echoes.join(''), 'x\r\n'.repeat(10000));

@@ -1,13 +1,15 @@
-// The WebAssembly module under a host made up here, one that can fail any call:
-// its imports, the platform it assumes of a host, Asyncify at its reads, and the
-// run-time error report's addresses, checked against the module's symbol map.
-// Usage: QUORBEL_WEB_BUILD=build-web node --test web/module.test.js
+// The WebAssembly module under a host made up here, one that can fail any call, run by the
+// page's Asyncify driver: its imports, the platform it assumes of a host, Asyncify at its
+// reads, and the run-time error report's addresses, checked against the module's symbol map.
+// Usage: QUORBEL_WEB_BUILD=build-web node --test web/site/module.test.js
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import process from "node:process";
 import test from "node:test";
 
-import { returnAddressImports } from "./return-addresses.js";
+import { runAsyncified } from "./asyncify.js";
+import { moduleImports } from "./return-addresses.js";
+import { ERRNO, Exit, FILETYPE, RIGHTS } from "./wasi-abi.js";
 
 const build = process.env.QUORBEL_WEB_BUILD ?? "build-web";
 const module = new WebAssembly.Module(readFileSync(`${build}/quorbel.wasm`));
@@ -19,29 +21,16 @@ const names = new Map(
     .map((line) => [Number(line.slice(0, line.indexOf(":"))), line.slice(line.indexOf(":") + 1)]),
 );
 
-const ERRNO = {
-  ACCES: 2, AGAIN: 6, BADF: 8, FBIG: 22, INTR: 27, INVAL: 28, IO: 29, ISDIR: 31,
-  NOMEM: 48, NOSPC: 51, NXIO: 60, PERM: 63, PIPE: 64, SPIPE: 70, NOTCAPABLE: 76,
-};
-const CHARACTER_DEVICE = 2;
-const REGULAR_FILE = 4;
-const RIGHTS_FD_SEEK = 1n << 2n;
-const RIGHTS_FD_TELL = 1n << 5n;
-const RIGHTS_ALL = (1n << 29n) - 1n;
+const { CHARACTER_DEVICE, REGULAR_FILE } = FILETYPE;
+const { FD_SEEK: RIGHTS_FD_SEEK, FD_TELL: RIGHTS_FD_TELL, ALL: RIGHTS_ALL } = RIGHTS;
 const RIGHT = ["A", "D", "A", "C", "C", "A", "D", "B", "D", "B"];
 const rightAnswers = `${RIGHT.join("\n")}\n\n`;
-
-class Exit {
-  constructor(status) {
-    this.status = status;
-  }
-}
 
 // Runs the module to its end. `input` is the chunks the reads deliver in turn ("" a
 // read of none), then end of input; `readErrors` and `writeErrors` the errnos the
 // first calls give (0: none); `console` whether standard input is a terminal. With `unwind`
-// every read unwinds the stack through Asyncify and rewinds it to deliver.
-function run({
+// every read waits on the driver, which unwinds the stack and rewinds it to deliver.
+async function run({
   input = [],
   readErrors = [],
   writeErrors = [],
@@ -58,10 +47,12 @@ function run({
   const streams = { 1: [], 2: [] };
   const polls = [];
   const stacks = [];
-  let instance;
-  const view = () => new DataView(instance.exports.memory.buffer);
-  const bytes = (at, length) => new Uint8Array(instance.exports.memory.buffer, at, length);
+  let host;
+  const view = () => new DataView(host.memory().buffer);
+  const bytes = (at, length) => new Uint8Array(host.memory().buffer, at, length);
   let unwindBytes = 0;
+  let rewound = false; // Whether the read made now is the one that waited.
+  let exited = false;
 
   const deliver = (iovs, count) => {
     const memory = view();
@@ -74,23 +65,22 @@ function run({
     memory.setUint32(count, n, true);
     return 0;
   };
-  const exports = () => instance.exports;
-  const data = () => exports().quorbel_asyncify_data();
+  // How much of the Asyncify area the last unwind filled, once the driver has stopped it.
+  const measure = () => {
+    const data = host.instance.exports.quorbel_asyncify_data();
+    unwindBytes = Math.max(unwindBytes, view().getUint32(data, true) - (data + 8));
+  };
   const wasi = {
     fd_read(fd, iovs, iovsLength, count) {
       assert.equal(fd, 0);
       assert.equal(iovsLength, 1);
       if (reads.length > 0) return reads.shift();
-      if (!unwind) return deliver(iovs, count);
-      if (exports().asyncify_get_state() === 2) {
-        exports().asyncify_stop_rewind();
+      if (!unwind || rewound) {
+        rewound = false;
         return deliver(iovs, count);
       }
-      const memory = view();
-      memory.setUint32(data(), data() + 8, true);
-      memory.setUint32(data() + 4, data() + exports().quorbel_asyncify_data_size(), true);
-      exports().asyncify_start_unwind(data());
-      return 0;
+      rewound = true;
+      return host.wait(Promise.resolve().then(measure));
     },
     fd_write(fd, iovs, iovsLength, count) {
       assert.equal(iovsLength, 1);
@@ -123,33 +113,21 @@ function run({
     fd_close: () => assert.fail("fd_close"),
     fd_seek: () => assert.fail("fd_seek"),
     proc_exit(status) {
+      exited = true;
       throw new Exit(status);
     },
   };
-  const shared = returnAddressImports(() => instance.exports.memory);
-  instance = new WebAssembly.Instance(module, {
-    wasi_snapshot_preview1: wasi,
-    quorbel: {
-      return_addresses(buffer, capacity) {
-        stacks.push(new Error().stack);
-        return shared.return_addresses(buffer, capacity);
-      },
-    },
+  const status = await runAsyncified(module, (driver) => {
+    host = driver;
+    const imports = moduleImports(wasi, host.memory);
+    const { return_addresses: shared } = imports.quorbel;
+    imports.quorbel.return_addresses = (buffer, capacity) => {
+      stacks.push(new Error().stack);
+      return shared(buffer, capacity);
+    };
+    return imports;
   });
-  let status;
-  try {
-    exports()._start();
-    while (exports().asyncify_get_state() === 1) {
-      exports().asyncify_stop_unwind();
-      unwindBytes = Math.max(unwindBytes, view().getUint32(data(), true) - (data() + 8));
-      exports().asyncify_start_rewind(data());
-      exports()._start();
-    }
-    assert.fail("the module returned without proc_exit");
-  } catch (error) {
-    if (!(error instanceof Exit)) throw error;
-    status = error.status;
-  }
+  assert.ok(exited, "the module returned without proc_exit");
   const text = (fd) => Buffer.concat(streams[fd]).toString("latin1");
   return { out: text(1), err: text(2), status, polls, stacks, unwindBytes };
 }
@@ -187,21 +165,21 @@ test("imports only the calls its platform names", () => {
   }
 });
 
-test("right answers run to the score and status 0", () => {
-  const { out, err, status } = run({ input: [rightAnswers] });
+test("right answers run to the score and status 0", async () => {
+  const { out, err, status } = await run({ input: [rightAnswers] });
   assert.ok(out.endsWith("your score: \r\n30 out of 30 : %100\r\n"), out);
   assert.equal(err, "");
   assert.equal(status, 0);
 });
 
-test("the report names the quiz's statement and the start-up code as its one caller", () => {
+test("the report names the quiz's statement and the start-up code as its one caller", async () => {
   const cases = [
     { writeErrors: [ERRNO.IO], status: 101 },
     { readErrors: [ERRNO.BADF], status: 6 },
   ];
   const failing = [];
   for (const { status: expected, ...failure } of cases) {
-    const { err, status, stacks } = run(failure);
+    const { err, status, stacks } = await run(failure);
     assert.equal(status, expected);
     const [at, ...callers] = reportAddresses(err);
     assert.equal(callers.length, 1);
@@ -212,47 +190,47 @@ test("the report names the quiz's statement and the start-up code as its one cal
   assert.notEqual(failing[0], failing[1]);
 });
 
-test("any failed write is 101", () => {
+test("any failed write is 101", async () => {
   for (const errno of [ERRNO.BADF, ERRNO.IO, ERRNO.NOSPC, ERRNO.PIPE, ERRNO.NOTCAPABLE]) {
-    const { out, err, status } = run({ input: [rightAnswers], writeErrors: [errno] });
+    const { out, err, status } = await run({ input: [rightAnswers], writeErrors: [errno] });
     assert.equal(status, 101, `errno ${errno}`);
     assert.equal(out, "");
     assert.match(err, /^Runtime error 101 at \$/);
   }
 });
 
-test("a write that takes nothing is a failed one; a short one goes on", () => {
-  assert.equal(run({ input: [rightAnswers], writeLimit: 0 }).status, 101);
-  const { out, status } = run({ input: [rightAnswers], writeLimit: 3 });
+test("a write that takes nothing is a failed one; a short one goes on", async () => {
+  assert.equal((await run({ input: [rightAnswers], writeLimit: 0 })).status, 101);
+  const { out, status } = await run({ input: [rightAnswers], writeLimit: 3 });
   assert.equal(status, 0);
-  assert.equal(out, run({ input: [rightAnswers] }).out);
+  assert.equal(out, (await run({ input: [rightAnswers] })).out);
 });
 
-test("read errors map through POSIX's table", () => {
+test("read errors map through POSIX's table", async () => {
   const cases = [
     [ERRNO.ACCES, 5], [ERRNO.BADF, 6], [ERRNO.FBIG, 101], [ERRNO.INVAL, 87], [ERRNO.IO, 161],
     [ERRNO.ISDIR, 1], [ERRNO.NOMEM, 8], [ERRNO.NXIO, 152], [ERRNO.PERM, 5], [ERRNO.SPIPE, 162],
     [ERRNO.NOTCAPABLE, 1],
   ];
   for (const [errno, expected] of cases) {
-    const { err, status } = run({ readErrors: [errno] });
+    const { err, status } = await run({ readErrors: [errno] });
     assert.equal(status, expected, `errno ${errno}`);
     assert.match(err, new RegExp(`^Runtime error ${expected} at \\$`));
   }
   // A broken pipe ends the input, as a read of nothing does.
-  assert.deepEqual(run({ readErrors: [ERRNO.PIPE] }).out, run().out);
+  assert.deepEqual((await run({ readErrors: [ERRNO.PIPE] })).out, (await run()).out);
 });
 
-test("a read that would block waits on poll_oneoff; an interrupted one is made again", () => {
-  const { out, status, polls } = run({ input: [rightAnswers], readErrors: [ERRNO.AGAIN, ERRNO.INTR] });
+test("a read that would block waits on poll_oneoff; an interrupted one is made again", async () => {
+  const { out, status, polls } = await run({ input: [rightAnswers], readErrors: [ERRNO.AGAIN, ERRNO.INTR] });
   assert.equal(status, 0);
-  assert.equal(out, run({ input: [rightAnswers] }).out);
+  assert.equal(out, (await run({ input: [rightAnswers] })).out);
   assert.deepEqual(polls, [{ tag: 1, fd: 0 }]);
 });
 
-test("a read of nothing ends the input for good, but on a console", () => {
+test("a read of nothing ends the input for good, but on a console", async () => {
   const input = ["B\n", "B\n", "B\n", "", rightAnswers];
-  const terminal = run({ input, console: true });
+  const terminal = await run({ input, console: true });
   assert.ok(terminal.out.endsWith("27 out of 30 : %90\r\n"), terminal.out);
   assert.equal(terminal.status, 0);
   for (const stdinStat of [
@@ -260,23 +238,23 @@ test("a read of nothing ends the input for good, but on a console", () => {
     // A character device that seeks, as /dev/null does, is no console.
     { filetype: CHARACTER_DEVICE, rights: RIGHTS_ALL },
   ]) {
-    const ended = run({ input, stdinStat });
+    const ended = await run({ input, stdinStat });
     assert.ok(ended.out.endsWith("try again\r\nyour score: \r\n0 out of 30 : %0\r\n"), ended.out);
     assert.equal(ended.status, 0);
   }
 });
 
-test("every read may unwind through Asyncify and rewind, in the data area it exports", (t) => {
+test("every read may unwind through Asyncify and rewind, in the data area it exports", async (t) => {
   const input = ["B\nC\n", "D", "\n", "A\r", "\n", rightAnswers.slice(2)];
-  const synchronous = run({ input });
-  const unwound = run({ input, unwind: true });
+  const synchronous = await run({ input });
+  const unwound = await run({ input, unwind: true });
   assert.equal(unwound.out, synchronous.out);
   assert.equal(unwound.status, 0);
   assert.ok(unwound.unwindBytes > 0);
   assert.ok(unwound.unwindBytes <= 1024, `${unwound.unwindBytes} bytes`);
   t.diagnostic(`one unwind from fd_read takes ${unwound.unwindBytes} bytes`);
   // A report after rewinding still names the quiz's statement.
-  const failed = run({ input: ["B\n"], unwind: true, writeErrors: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ERRNO.IO] });
+  const failed = await run({ input: ["B\n"], unwind: true, writeErrors: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ERRNO.IO] });
   assert.equal(failed.status, 101);
   assert.equal(reportAddresses(failed.err).length, 2);
 });

@@ -1,6 +1,6 @@
 // The page as a teacher hands it out, in headless Chromium: quorbel.html opened from a file and
 // framed by another origin, and the site where it cannot start, opened from a file or served
-// by servers of other set-ups. `node --test single-file.test.js` with QUORBEL_SITE,
+// by servers of other set-ups. `node --test web/site/handout.test.js` with QUORBEL_SITE,
 // QUORBEL_NATIVE and QUORBEL_SHOTS as for page.test.js.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,9 +9,10 @@ import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { start } from './browser.js';
-import { serve } from './server.js';
-import { installWasiRecorder } from './tools/wasi-recorder.js';
+import { start } from '../tools/browser.js';
+import { serve } from '../tools/server.js';
+import { installWasiRecorder } from '../tools/wasi-recorder.js';
+import { ERRNO } from './wasi-abi.js';
 
 const SITE = resolve(process.env.QUORBEL_SITE ?? 'build-web/site');
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -53,7 +54,7 @@ async function open(url, allowed = (request) => request === url) {
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(installWasiRecorder);
+  await page.addInitScript(installWasiRecorder, { EIO: ERRNO.IO });
   await page.goto(url);
   page.finish = async () => {
     assert.deepEqual(errors, []);

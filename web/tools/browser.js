@@ -6,7 +6,7 @@ import { chromium } from 'playwright-core';
 import { serve } from './server.js';
 
 // $CHROMIUM, else chromium on the PATH, else Debian's.
-export function chromiumPath() {
+function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   const dirs = (process.env.PATH ?? '').split(delimiter).filter(Boolean);
   return dirs.map((dir) => join(dir, 'chromium')).find((path) => existsSync(path)) ?? '/usr/bin/chromium';
@@ -34,35 +34,4 @@ export async function start(site) {
       server.close();
     },
   };
-}
-
-// Runs in the page before its own scripts: window.quorbelTest, the hook page.js reads, keeps
-// a copy of each write by fd, fails standard output's writes with EIO while failStdout is set,
-// notes the time of each write and collects the page's policy violations.
-export function installRecorder() {
-  const EIO = 29;
-  const chunks = { 1: [], 2: [] };
-  const recorder = {
-    failStdout: false,
-    lastWrite: 0,
-    violations: [],
-    write(fd, bytes) {
-      if (fd === 1 && recorder.failStdout) return EIO;
-      chunks[fd].push(bytes.slice());
-      recorder.lastWrite = performance.now();
-      return 0;
-    },
-    // What fd got, one character a byte.
-    text(fd) {
-      return chunks[fd].map((bytes) => String.fromCharCode(...bytes)).join('');
-    },
-    clear() {
-      chunks[1] = [];
-      chunks[2] = [];
-    },
-  };
-  window.quorbelTest = recorder;
-  document.addEventListener('securitypolicyviolation', (event) => {
-    recorder.violations.push(`${event.effectiveDirective} ${event.blockedURI}`);
-  });
 }

@@ -1,35 +1,45 @@
-// The page's WASI shim, wasi.js, running the real module under node with a line discipline
-// for the keyboard: its reads wait without spinning, a burst of typed-ahead lines leaves the
-// event loop its turns, and the exit status is the module's.
-// Usage: QUORBEL_WEB_BUILD=build-web node --test web/wasi.test.js
+// The page's WASI shim and Asyncify driver running the real module under node with a line
+// discipline for the keyboard: its reads wait without spinning, a burst of typed-ahead lines
+// leaves the event loop its turns, and the exit status is the module's.
+// Usage: QUORBEL_WEB_BUILD=build-web node --test web/site/wasi.test.js
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { LineDiscipline } from './line-discipline.js';
-import { returnAddressImports } from './return-addresses.js';
-import { run } from './wasi.js';
+import { runModule } from './run-loop.js';
+import { ERRNO } from './wasi-abi.js';
 
 const build = process.env.QUORBEL_WEB_BUILD ?? 'build-web';
 const module = new WebAssembly.Module(readFileSync(`${build}/quorbel.wasm`));
 const RIGHT = 'A\rD\rA\rC\rC\rA\rD\rB\rD\rB\r\r';
-const EIO = 29;
 
 // A run of the module whose writes are kept by fd; failStdout makes those to fd 1 fail.
+// waiting() resolves when the module next finds no input to read.
 function start({ failStdout = false } = {}) {
   const out = { 1: '', 2: '' };
   const input = new LineDiscipline(() => {});
   let asks = 0; // How often the module has looked for input.
+  let found = null;
   const hasInput = input.hasInput.bind(input);
-  input.hasInput = () => (asks++, hasInput());
+  input.hasInput = () => {
+    asks++;
+    const has = hasInput();
+    if (!has) found?.();
+    return has;
+  };
+  const waiting = () => new Promise((resolve) => (found = resolve));
   const write = (fd, bytes) => {
-    if (fd === 1 && failStdout) return EIO;
+    if (fd === 1 && failStdout) return ERRNO.IO;
     out[fd] += Buffer.from(bytes).toString('latin1');
     return 0;
   };
-  const moreImports = (memory) => ({ quorbel: returnAddressImports(memory) });
-  const status = run(module, { input, write, moreImports });
-  return { input, out, status, asks: () => asks };
+  const status = runModule(module, { input, write });
+  return { input, out, status, asks: () => asks, waiting };
+}
+
+// Resolves after `count` turns of the event loop, where a spinning module would run.
+async function turns(count) {
+  for (let i = 0; i < count; i++) await new Promise(setImmediate);
 }
 
 test('a whole run typed line by line ends with status 0 and the score', async () => {
@@ -40,19 +50,27 @@ test('a whole run typed line by line ends with status 0 and the score', async ()
   assert.equal(quiz.out[2], '');
 });
 
-test('a read waits for Enter, asking nothing more of the input meanwhile', async () => {
+test('a read waits for Enter, asking nothing more of the input meanwhile', { timeout: 10000 }, async () => {
   const quiz = start();
-  await sleep(20);
+  await quiz.waiting();
   const asked = quiz.asks();
   quiz.input.input('A');
-  await sleep(50);
+  await turns(20);
   assert.equal(quiz.asks(), asked);
   assert.doesNotMatch(quiz.out[1], /module 5C/);
+  const next = quiz.waiting();
   quiz.input.input('\r');
-  await sleep(20);
+  await next;
   assert.match(quiz.out[1], /module 5C/);
   quiz.input.input('D\rA\rC\rC\rA\rD\rB\rD\rB\r\r');
   assert.equal(await quiz.status, 0);
+});
+
+test('an answer that fills one read exactly is one wrong answer', async () => {
+  const quiz = start();
+  quiz.input.input(`${'x'.repeat(255)}\r${RIGHT}`);
+  assert.equal(await quiz.status, 0);
+  assert.match(quiz.out[1], /29 out of 30 : %97\r\n$/);
 });
 
 test('Ctrl+D at a prompt is an empty answer and the quiz asks again', async () => {

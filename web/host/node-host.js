@@ -1,8 +1,7 @@
 #!/usr/bin/env -S -u NODE_EXTRA_CA_CERTS node --no-warnings
 // The node host, build-web/quorbel: runs build-web/quorbel.wasm, a WASI preview 1
 // command, with this process's standard input, output and error, and exits with
-// the module's status. Imports: node:wasi's wasi_snapshot_preview1, and
-// quorbel.return_addresses from ./return-addresses.js. Reads block in node itself,
+// the module's status (the host contract: web/README.md). Reads block in node itself,
 // so Asyncify's instrumentation stays idle here. Node reopens a closed standard
 // stream as /dev/null, so a closed stream is not seen as one. It makes no TLS
 // connection, so node starts without NODE_EXTRA_CA_CERTS: reading a bundle of
@@ -11,7 +10,7 @@ import { readFile } from "node:fs/promises";
 import process from "node:process";
 import { WASI } from "node:wasi";
 
-import { returnAddressImports } from "./return-addresses.js";
+import { moduleImports } from "#site/return-addresses.js";
 
 const wasi = new WASI({
   version: "preview1",
@@ -25,8 +24,8 @@ const wasi = new WASI({
 const module = await WebAssembly.compile(
   await readFile(new URL("quorbel.wasm", import.meta.url)),
 );
-const instance = await WebAssembly.instantiate(module, {
-  wasi_snapshot_preview1: wasi.wasiImport,
-  quorbel: returnAddressImports(() => instance.exports.memory),
-});
+const instance = await WebAssembly.instantiate(
+  module,
+  moduleImports(wasi.wasiImport, () => instance.exports.memory),
+);
 process.exit(wasi.start(instance));

@@ -1,0 +1,1 @@
+import { mount } from './mount.js'; mount(document);

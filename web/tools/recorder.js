@@ -1,0 +1,44 @@
+// The page's side of its tests: a recorder of what the program writes, and the page mounted
+// with it in place of the site's boot module.
+import { ERRNO } from '../site/wasi-abi.js';
+
+// Runs in the page before its own scripts, with the WASI errno EIO: window.quorbelRecorder,
+// whose write() the tests' boot module hands to mount(), keeps a copy of each write by fd,
+// fails standard output's writes with EIO while failStdout is set, notes the time of each
+// write and collects the page's policy violations.
+export function installRecorder({ EIO }) {
+  const chunks = { 1: [], 2: [] };
+  const recorder = {
+    failStdout: false,
+    lastWrite: 0,
+    violations: [],
+    write: (fd, bytes) => {
+      if (fd === 1 && recorder.failStdout) return EIO;
+      chunks[fd].push(bytes.slice());
+      recorder.lastWrite = performance.now();
+      return 0;
+    },
+    // What fd got, one character a byte.
+    text(fd) {
+      return chunks[fd].map((bytes) => String.fromCharCode(...bytes)).join('');
+    },
+    clear() {
+      chunks[1] = [];
+      chunks[2] = [];
+    },
+  };
+  window.quorbelRecorder = recorder;
+  document.addEventListener('securitypolicyviolation', (event) => {
+    recorder.violations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+  });
+}
+
+// The boot module the tests serve in place of the site's: the page mounted with the recorder.
+const RECORDING_BOOT =
+  "import { mount } from './mount.js';\nmount(document, { write: window.quorbelRecorder.write });\n";
+
+// Makes `page` record before it loads: the recorder installed, and boot.js served as above.
+export async function record(page) {
+  await page.addInitScript(installRecorder, { EIO: ERRNO.IO });
+  await page.route('**/boot.js', (route) => route.fulfill({ contentType: 'text/javascript', body: RECORDING_BOOT }));
+}
