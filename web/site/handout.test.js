@@ -169,19 +169,34 @@ test('the site served as other servers do: it plays, or says what stopped it', a
       shown: /send the files whose names end in \.js as text\/javascript/,
     },
     { name: 'no quorbel.wasm', root: noWasm, help: 'module', shown: /quorbel\.wasm: 404 Not Found/ },
+    // Where no script runs at all, the text tells every cause, after a moment.
+    {
+      name: 'a policy of its own refusing every script',
+      options: { headers: { 'Content-Security-Policy': "script-src 'none'" } },
+      help: 'any',
+      shown: /^Quorbel\n\nThe quiz is starting\. If it has not started after a few seconds/,
+    },
+    {
+      name: 'quorbel.html behind a policy refusing inline scripts',
+      path: 'quorbel.html',
+      options: { headers: { 'Content-Security-Policy': "script-src 'self' 'wasm-unsafe-eval'" } },
+      help: 'any',
+      shown: /Open quorbel\.html instead/,
+    },
   ];
   try {
-    for (const { name, root = SITE, options, help, shown } of cases) {
+    for (const { name, root = SITE, path = '', options, help, shown } of cases) {
       await t.test(name, async () => {
         const site = await served(root, options);
-        const page = await open(site, (request) => request.startsWith(site));
+        const page = await open(site + path, (request) => request.startsWith(site));
         if (help === undefined) {
           await untilOutput(page, FIRST_QUESTION_SHOWN);
           assert.equal(await helpPutAway(page), true);
         } else {
-          assert.deepEqual(await shownHelp(page), ['known', help]);
+          const parts = help === 'any' ? ['unknown', 'file', 'scripts', 'policy', 'module'] : ['known', help];
+          assert.deepEqual(await shownHelp(page), parts);
           assert.match(await page.locator('#help').innerText(), shown);
-          await page.screenshot({ path: join(SHOTS, `help-${help}.png`) });
+          await page.screenshot({ path: join(SHOTS, `help-${name.replace(/\W+/g, '-')}.png`) });
         }
         await page.finish();
       });
