@@ -6,6 +6,7 @@
 
 #include "console/channel.h"
 #include "testing/fake_platform.h"
+#include "testing/line_io.h"
 
 namespace quorbel::console {
 namespace {
@@ -21,7 +22,7 @@ void LongLine(benchmark::State& state) {
     FakePlatform fake({input});
     Channel io(fake);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(io.ReadLine());
+    benchmark::DoNotOptimize(test::ReadLine(io));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ostream>
 
 namespace quorbel::console {
 
@@ -30,7 +29,5 @@ bool ByteString::Grow(std::size_t more) noexcept {
   capacity_ = capacity;
   return true;
 }
-
-std::ostream& operator<<(std::ostream& out, const ByteString& bytes) { return out << bytes.view(); }
 
 }  // namespace quorbel::console

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <iosfwd>
 #include <string_view>
 
 namespace quorbel::console {
@@ -31,7 +30,10 @@ class ByteString {
   ~ByteString() { Release(); }
 
   const char* data() const { return data_; }
+  char* data() { return data_; }
   std::size_t size() const { return size_; }
+  // How many bytes it holds before it must grow.
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {data_, size_}; }
   // Empties it, keeping the storage for the bytes to come.
@@ -51,6 +53,14 @@ class ByteString {
     return true;
   }
 
+  // Makes it `size` bytes long, the bytes past the old size unset. False when
+  // memory runs out, with the bytes left as they were. Throws nothing.
+  [[nodiscard]] bool Resize(std::size_t size) noexcept {
+    if (size > capacity_ && !Grow(size - size_)) return false;
+    size_ = size;
+    return true;
+  }
+
   friend bool operator==(const ByteString& a, const ByteString& b) { return a == b.view(); }
   // Byte for byte. Answers and keys are short, and a loop over a few bytes
   // costs less than a call into the C library.
@@ -61,7 +71,6 @@ class ByteString {
     }
     return true;
   }
-  friend std::ostream& operator<<(std::ostream& out, const ByteString& bytes);
 
  private:
   static constexpr std::size_t kInline = 16;

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "testing/line_io.h"
+
 namespace quorbel::console {
 namespace {
 

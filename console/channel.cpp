@@ -4,15 +4,14 @@
 #include <cstdlib>
 
 #include "console/error_report.h"
+#include "console/io_result.h"
 #include "console/stack_trace.h"
 
 namespace quorbel::console {
 namespace {
 
-constexpr std::uint16_t kWriteFailed = 101;
-
 // The pending I/O result of a write to standard output.
-std::uint16_t Wrote(bool ok) { return ok ? 0 : kWriteFailed; }
+IoResult Wrote(bool ok) { return ok ? kIoOk : kWriteFailed; }
 
 }  // namespace
 
@@ -53,12 +52,6 @@ Channel::Channel(Platform& platform)
   Check(Wrote(output_.FinishLine()), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
 
-[[gnu::noinline]] ByteString Channel::ReadLine(Where where) {
-  ByteString line;
-  Check(input_.Take(line), QUORBEL_EARLY_RETURN_ADDRESS(), where);
-  return line;
-}
-
 [[gnu::noinline]] void Channel::ReadLine(ByteString& line, Where where) {
   Check(input_.Take(line), QUORBEL_EARLY_RETURN_ADDRESS(), where);
 }
@@ -74,7 +67,7 @@ void Channel::End() {
   Exit(0);
 }
 
-void Channel::Stop(std::uint16_t error, const void* after, const Where& where) {
+void Channel::Stop(IoResult error, const void* after, const Where& where) {
   WriteReport(error, after, where);
   output_.Flush();
   Exit(error);
@@ -86,7 +79,7 @@ void Channel::Exit(int status) {
 }
 
 // Nothing here allocates: the report must get out when memory is exhausted.
-bool Channel::WriteReport(std::uint16_t error, const void* after, const Where& where) {
+bool Channel::WriteReport(IoResult error, const void* after, const Where& where) {
   const auto address = reinterpret_cast<std::uintptr_t>(after);
   ReportLine text;
   if (!error_.FinishLine(text.Head(error, address)) ||

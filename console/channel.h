@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/byte_string.h"
+#include "console/io_result.h"
 #include "console/line_reader.h"
 #include "console/out_stream.h"
 #include "console/platform/platform.h"
@@ -49,10 +50,9 @@ class Channel {
   void WriteLine(std::string_view text, Where where = Where::Current());
   void WriteEmptyLine(Where where = Where::Current());
 
-  // The next input line without its line end (LF, CR or CR LF), bytes as typed.
-  // At end of input, or from a byte 26 on, it returns the bytes gathered so far.
-  ByteString ReadLine(Where where = Where::Current());
-  // The same into `line`, in place of what it held: its storage is used again.
+  // Replaces `line`, its storage used again, with the next input line without
+  // its line end (LF, CR or CR LF), bytes as typed. At end of input, or from a
+  // byte 26 on, that is the bytes gathered so far.
   void ReadLine(ByteString& line, Where where = Where::Current());
   // Reads and discards input up to and including the next line end.
   void SkipLine(Where where = Where::Current());
@@ -79,14 +79,14 @@ class Channel {
   // not 0, naming the code just after the caller's call of the operation: `early`,
   // the operation's QUORBEL_EARLY_RETURN_ADDRESS(), or read late by this check,
   // which is inlined into the operation.
-  [[gnu::always_inline]] void Check(std::uint16_t result, const void* early, const Where& where) {
+  [[gnu::always_inline]] void Check(IoResult result, const void* early, const Where& where) {
     if (result == 0) return;
     Stop(result, QUORBEL_LATE_RETURN_ADDRESS(early), where);
   }
-  [[noreturn]] void Stop(std::uint16_t error, const void* after, const Where& where);
+  [[noreturn]] void Stop(IoResult error, const void* after, const Where& where);
   [[noreturn]] void Exit(int status);
   // False once a line of it failed to go out: the rest is not tried.
-  bool WriteReport(std::uint16_t error, const void* after, const Where& where);
+  bool WriteReport(IoResult error, const void* after, const Where& where);
 
   Platform& platform_;
   std::uintptr_t outermost_ = 0;  // Where the back-trace ends; 0: at the cap.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/fake_platform.h"
+#include "testing/line_io.h"
 #include "testing/outcome.h"
 #include "testing/report_matcher.h"
 
@@ -27,7 +28,7 @@ using Chunks = std::deque<std::string>;
 std::vector<std::string> ReadLines(Channel& io, int count, std::vector<bool>* ended = nullptr) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
-    lines.emplace_back(io.ReadLine());
+    lines.emplace_back(test::ReadLine(io));
     if (ended != nullptr) ended->push_back(io.InputEnded());
   }
   return lines;
@@ -73,10 +74,10 @@ TEST(ChannelRead, CrAtTheEndOfARefillLooksAheadOnce) {
   for (const Case& c : cases) {
     FakePlatform fake(c.input);
     Channel io(fake);
-    EXPECT_EQ(io.ReadLine(), c.lines[0]);
+    EXPECT_EQ(test::ReadLine(io), c.lines[0]);
     EXPECT_FALSE(io.InputEnded());
     EXPECT_EQ(fake.ReadSizes().size(), c.reads_for_first_line);
-    EXPECT_EQ(io.ReadLine(), c.lines[1]);
+    EXPECT_EQ(test::ReadLine(io), c.lines[1]);
   }
 }
 
@@ -85,7 +86,7 @@ TEST(ChannelRead, TakesTypedAheadLinesFromTheBufferWithoutReadingAgain) {
   Channel io(fake);
   EXPECT_EQ(ReadLines(io, 3), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(fake.ReadSizes().size(), 1u);
-  EXPECT_EQ(io.ReadLine(), "D");
+  EXPECT_EQ(test::ReadLine(io), "D");
   EXPECT_EQ(fake.ReadSizes().size(), 2u);
 }
 
@@ -94,8 +95,8 @@ TEST(ChannelRead, ReturnsLinesOfAnyLengthWhole) {
     const std::string line(length, 'x');
     FakePlatform fake({line + "\r\nnext\n"});
     Channel io(fake);
-    EXPECT_EQ(io.ReadLine(), line) << length;
-    EXPECT_EQ(io.ReadLine(), "next") << length;
+    EXPECT_EQ(test::ReadLine(io), line) << length;
+    EXPECT_EQ(test::ReadLine(io), "next") << length;
     EXPECT_EQ(fake.ReadSizes().size(), (length + 2 + 5 + 255) / 256) << length;
   }
 }
@@ -109,8 +110,8 @@ TEST(ChannelRead, FindsTheLineEndAtEveryOffsetPastControlBytes) {
     for (const char* end : {"\n", "\r", "\r\n", "\x1a"}) {
       FakePlatform fake({line + end + next + "\n"});
       Channel io(fake);
-      EXPECT_EQ(io.ReadLine(), line) << length;
-      EXPECT_EQ(io.ReadLine(), std::string_view(end) == "\x1a" ? "" : next) << length;
+      EXPECT_EQ(test::ReadLine(io), line) << length;
+      EXPECT_EQ(test::ReadLine(io), std::string_view(end) == "\x1a" ? "" : next) << length;
     }
   }
 }
@@ -143,9 +144,9 @@ TEST(ChannelRead, BrokenPipeIsEndOfInput) {
   FakePlatform fake({"A"});
   fake.faults[1] = Fault::Error(kErrorBrokenPipe);
   Channel io(fake);
-  EXPECT_EQ(io.ReadLine(), "A");
+  EXPECT_EQ(test::ReadLine(io), "A");
   EXPECT_TRUE(io.InputEnded());
-  EXPECT_EQ(io.ReadLine(), "");
+  EXPECT_EQ(test::ReadLine(io), "");
   EXPECT_TRUE(io.InputEnded());
 }
 
@@ -162,7 +163,7 @@ TEST(ChannelRead, Byte26EndsEveryLaterReadAndSkipWithoutReadingOn) {
                              "AB"}}) {
     FakePlatform fake({c.input, "more\n"});
     Channel io(fake);
-    EXPECT_EQ(io.ReadLine(), c.first);
+    EXPECT_EQ(test::ReadLine(io), c.first);
     EXPECT_TRUE(io.InputEnded());
     io.SkipLine();
     EXPECT_TRUE(io.InputEnded());
@@ -195,7 +196,7 @@ TEST(ChannelRead, SkipDropsOneLineWithItsLineEnd) {
   Channel io(fake);
   io.SkipLine();
   EXPECT_FALSE(io.InputEnded());
-  EXPECT_EQ(io.ReadLine(), "A");
+  EXPECT_EQ(test::ReadLine(io), "A");
 }
 
 TEST(ChannelRead, ReencodesFromTheConsoleCodePageOnlyWhenItDiffers) {
@@ -206,21 +207,36 @@ TEST(ChannelRead, ReencodesFromTheConsoleCodePageOnlyWhenItDiffers) {
   fake.ansi_code_page = 1252;
   fake.reencoding = {{'\x81', "\xfc"}};
   Channel io(fake);
-  EXPECT_EQ(io.ReadLine(),
+  EXPECT_EQ(test::ReadLine(io),
             "\xfc"
             "ber");
-  EXPECT_EQ(io.ReadLine(), "A");
-  EXPECT_EQ(io.ReadLine(), "\xa0") << "a line that cannot be re-encoded stays as typed";
+  EXPECT_EQ(test::ReadLine(io), "A");
+  EXPECT_EQ(test::ReadLine(io), "\xa0") << "a line that cannot be re-encoded stays as typed";
   EXPECT_EQ(fake.reencode_calls, 3u);
 
   FakePlatform same({"\x81\n"});
   same.reencoding = {{'\x81', "\xfc"}};
   Channel same_io(same);
-  EXPECT_EQ(same_io.ReadLine(), "\x81");
+  EXPECT_EQ(test::ReadLine(same_io), "\x81");
   EXPECT_EQ(same.reencode_calls, 0u);
 }
 
-// The wiring only: error_report_test holds the whole table.
+TEST(ChannelRead, ReencodedLinesOfAnyLengthAreWholeAndMemoryRunningOutStopsWith203) {
+  const std::string long_text(100, 'u');
+  FakePlatform fake({"\x81\x81\n\x81\nB\n"});
+  fake.input_code_page = 850;
+  fake.ansi_code_page = 1252;
+  fake.reencoding = {{'\x81', long_text}};
+  Channel io(fake);
+  EXPECT_EQ(test::ReadLine(io), long_text + long_text);
+  EXPECT_EQ(test::ReadLine(io), long_text);
+  fake.reencode_out_of_memory = true;
+  const int line = __LINE__ + 1;
+  EXPECT_EQ(OutcomeOf(fake, [&] { test::ReadLine(io); }).status, 203);
+  EXPECT_TRUE(IsReport(fake.err, 203, "channel_test.cpp", line));
+}
+
+// The wiring only: io_result_test holds the whole table.
 TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
   const std::pair<std::uint32_t, int> cases[] = {{kErrorWriteProtect, 150},
                                                  {kErrorInvalidHandle, 6}};
@@ -229,9 +245,33 @@ TEST(ChannelRead, FailedReadStopsWithTheMappedNumber) {
     fake.faults[0] = Fault::Error(os_error);
     Channel io(fake);
     const int line = __LINE__ + 1;
-    EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, status) << os_error;
+    EXPECT_EQ(OutcomeOf(fake, [&] { test::ReadLine(io); }).status, status) << os_error;
     EXPECT_TRUE(IsReport(fake.err, status, "channel_test.cpp", line)) << os_error;
     EXPECT_EQ(fake.out, "");
+  }
+}
+
+// A read that fails is never lost: not in the look-ahead after a CR at the end
+// of a refill, nor after bytes were gathered, whether or not the line is then
+// re-encoded.
+TEST(ChannelRead, FailedReadStopsWhereverItComes) {
+  struct Case {
+    Chunks input;
+    std::size_t failing_read;
+  };
+  const Case cases[] = {{{"A\n"}, 0}, {{"A\r"}, 1}, {{"AB"}, 1}, {{"AB\r"}, 1}};
+  for (const std::uint32_t input_code_page : {kCodePageUtf8, std::uint32_t{850}}) {
+    for (const Case& c : cases) {
+      FakePlatform fake(c.input);
+      fake.input_code_page = input_code_page;
+      fake.ansi_code_page = kCodePageUtf8;
+      fake.faults[c.failing_read] = Fault::Error(kErrorReadFault);
+      Channel io(fake);
+      const std::string what = c.input.front() + " code page " + std::to_string(input_code_page);
+      const int line = __LINE__ + 1;
+      EXPECT_EQ(OutcomeOf(fake, [&] { test::ReadLine(io); }).status, 161) << what;
+      EXPECT_TRUE(IsReport(fake.err, 161, "channel_test.cpp", line)) << what;
+    }
   }
 }
 
@@ -329,13 +369,11 @@ TEST(ChannelWrite, ShortWriteIsCompleteOnlyOnAConsoleThatCountsCharacters) {
   };
   const Fault short_by_one = Fault::ShortBy(1);
   const Fault failed = Fault::Error(kErrorWriteFault);
+  // The code pages that count characters are the platform's: the fake's are Windows'.
   const Case cases[] = {
       {true, 65001, short_by_one, false}, {true, 1200, short_by_one, false},
-      {true, 1201, short_by_one, false},  {true, 12000, short_by_one, false},
-      {true, 12001, short_by_one, false}, {true, 65000, short_by_one, false},
-      {true, 437, short_by_one, true},    {true, 1252, short_by_one, true},
-      {false, 65001, short_by_one, true}, {true, 65001, failed, true},
-      {true, 1200, failed, true},
+      {true, 437, short_by_one, true},    {false, 65001, short_by_one, true},
+      {true, 65001, failed, true},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -427,7 +465,7 @@ TEST(ChannelReport, PendingOutputGoesOutAfterTheReportEvenWhenTheReportFails) {
     if (report_fails) fake.faults[1] = Fault::Error(kErrorInvalidHandle);
     Channel io(fake);
     io.WriteText("score: ");
-    EXPECT_EQ(OutcomeOf(fake, [&] { io.ReadLine(); }).status, 6) << report_fails;
+    EXPECT_EQ(OutcomeOf(fake, [&] { test::ReadLine(io); }).status, 6) << report_fails;
     EXPECT_EQ(fake.OutWrites(), std::vector<std::string>{"score: "}) << report_fails;
     ASSERT_FALSE(fake.calls.empty());
     EXPECT_EQ(fake.calls.back().handle, FakePlatform::kOut) << "after the report";

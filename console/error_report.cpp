@@ -4,40 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "console/platform/platform.h"
-
 namespace quorbel::console {
-namespace {
-
-// The pending results a failed read can leave besides an error number itself.
-// Errors kErrorWriteProtect to kErrorGenFailure become 150 to 162.
-constexpr std::uint32_t kDeviceErrorOffset = 131;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kDiskWriteError = 101;
-constexpr std::uint16_t kPathNotFound = 3;
-
-}  // namespace
-
-std::uint16_t ReadFailure(std::uint32_t error) {
-  if (error >= kErrorWriteProtect && error <= kErrorGenFailure) {
-    return static_cast<std::uint16_t>(error + kDeviceErrorOffset);
-  }
-  switch (error) {
-    case kErrorSharingViolation:
-    case kErrorDirNotEmpty:
-    case kErrorAlreadyExists:
-      return kAccessDenied;
-    case kErrorDiskFull:
-      return kDiskWriteError;
-    case kErrorFilenameExcedRange:
-      return kPathNotFound;
-    case kErrorBrokenPipe:
-      return 0;
-    default:
-      return static_cast<std::uint16_t>(error);
-  }
-}
-
 std::string_view ReportLine::Head(std::uint16_t error, std::uintptr_t address) {
   used_ = 0;
   Add("Runtime error ");

@@ -7,9 +7,6 @@
 
 namespace quorbel::console {
 
-// The pending I/O result for a failed read's error number; 0 for end of input.
-std::uint16_t ReadFailure(std::uint32_t error);
-
 // One line of the run-time error report at a time, without its line end, in a
 // fixed buffer: nothing allocates. Each call overwrites the previous line.
 class ReportLine {

@@ -8,6 +8,20 @@
 #endif
 
 namespace quorbel::console {
+namespace {
+
+// The search skips 64 bytes at a time that hold none below this: no line end may.
+constexpr unsigned char kLeastSkipped = 27;
+
+constexpr bool NoLineEndFrom(unsigned first) {
+  for (unsigned c = first; c <= 0xFF; ++c) {
+    if (IsLineEnd(static_cast<char>(c))) return false;
+  }
+  return true;
+}
+static_assert(NoLineEndFrom(kLeastSkipped), "a line end the skip would pass over");
+
+}  // namespace
 
 // Where the processor can, this looks 16 bytes at a time, and past those skips
 // 64 at a time that hold no byte below 27, as text rarely does.
@@ -19,7 +33,7 @@ const char* FindLineEnd(const char* begin, const char* end) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  const __m128i above_26 = _mm_set1_epi8(27);
+  const __m128i above_26 = _mm_set1_epi8(static_cast<char>(kLeastSkipped));
   const auto all_above_26 = [&](const char* at) {
     const __m128i least = _mm_min_epu8(_mm_min_epu8(load(at), load(at + 16)),
                                        _mm_min_epu8(load(at + 32), load(at + 48)));

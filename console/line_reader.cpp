@@ -1,48 +1,28 @@
 #include "console/line_reader.h"
 
-#include <string>
+#include <utility>
 
-#if defined(__cpp_exceptions)
-#include <new>
-#endif
-
-#include "console/error_report.h"
+#include "console/io_result.h"
 
 namespace quorbel::console {
-namespace {
-
-// Re-encodes `line` through a std::string, which throws std::bad_alloc when
-// memory runs out; 203 when the re-encoded line cannot be stored.
-std::uint16_t ReencodeThroughString(Platform& platform, std::uint32_t from, std::uint32_t to,
-                                    ByteString& line) {
-  std::string text(line.view());
-  if (!platform.Reencode(from, to, text)) return 0;
-  line.clear();
-  return line.Append(text) ? 0 : LineReader::kOutOfMemory;
-}
-
-}  // namespace
 
 LineReader::LineReader(Platform& platform, Handle handle)
-    : platform_(platform),
-      handle_(handle),
-      input_code_page_(platform.ConsoleInputCodePage()),
-      ansi_code_page_(platform.AnsiCodePage()) {}
+    : platform_(platform), handle_(handle), reencodes_(platform.InputNeedsReencoding()) {}
 
-bool LineReader::Refill(std::uint16_t& failure) {
+bool LineReader::Refill(IoResult& failure) {
   pos_ = end_ = 0;
   std::uint32_t count = 0;
   if (!platform_.Read(handle_, bytes_, kSize, &count)) {
-    failure = ReadFailure(platform_.LastError());
+    failure = ResultOfReadError(platform_.LastError());
     return false;
   }
   end_ = count;
   return count > 0;
 }
 
-std::uint16_t LineReader::Gather(ByteString* line) {
+IoResult LineReader::Gather(ByteString* line) {
   ended_ = false;
-  std::uint16_t failure = 0;
+  IoResult failure = 0;
   for (;;) {
     if (pos_ == end_ && !Refill(failure)) {
       ended_ = failure == 0 && platform_.InputEndIsFinal(handle_);
@@ -73,17 +53,28 @@ std::uint16_t LineReader::Gather(ByteString* line) {
 
 // Out of line: on POSIX the code pages agree, but a Western Windows console
 // reads in an OEM code page (437, 850) while the ANSI one is 1252, so there
-// every answer is re-encoded. Only here may memory run out by exception.
-std::uint16_t LineReader::Reencode(ByteString& line) {
-#if defined(__cpp_exceptions)
-  try {
-    return ReencodeThroughString(platform_, input_code_page_, ansi_code_page_, line);
-  } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+// every answer is re-encoded. The line and reencoded_ trade storage, so each
+// keeps the room it grew to; a failure allocates nothing.
+IoResult LineReader::Reencode(ByteString& line) {
+  reencoded_.clear();
+  for (;;) {
+    std::size_t length = 0;
+    switch (platform_.ReencodeInput(line.data(), line.size(), reencoded_.data(),
+                                    reencoded_.capacity(), &length)) {
+      case Reencoded::kAsTyped:
+        return kIoOk;
+      case Reencoded::kNoMemory:
+        return kOutOfMemory;
+      case Reencoded::kDone:
+        break;
+    }
+    const bool written = length <= reencoded_.capacity();
+    if (!reencoded_.Resize(length)) return kOutOfMemory;
+    if (written) {
+      std::swap(line, reencoded_);
+      return kIoOk;
+    }
   }
-#else
-  return ReencodeThroughString(platform_, input_code_page_, ansi_code_page_, line);
-#endif
 }
 
 }  // namespace quorbel::console

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console/byte_string.h"
+#include "console/io_result.h"
 #include "console/line_end.h"
 #include "console/platform/platform.h"
 
@@ -17,23 +18,23 @@ namespace quorbel::console {
 class LineReader {
  public:
   static constexpr std::size_t kSize = 256;
-  static constexpr std::uint16_t kOutOfMemory = 203;
 
-  // Takes the code pages; reads nothing. `platform` must outlive the reader.
+  // Asks whether input must be re-encoded; reads nothing. `platform` must
+  // outlive the reader.
   LineReader(Platform& platform, Handle handle);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   // Replaces `line` with the next input line, without its line end, re-encoded.
   // Inline, as the short-line path is: most lines are answers of a letter or two.
-  [[gnu::always_inline]] std::uint16_t Take(ByteString& line) {
+  [[gnu::always_inline]] IoResult Take(ByteString& line) {
     line.clear();
-    const std::uint16_t result = TakeShortLine(line) ? 0 : Gather(&line);
-    if (result != 0 || input_code_page_ == ansi_code_page_ || line.empty()) return result;
+    const IoResult result = TakeShortLine(line) ? 0 : Gather(&line);
+    if (result != 0 || !reencodes_ || line.empty()) return result;
     return Reencode(line);
   }
   // Reads and discards input up to and including the next line end.
-  std::uint16_t Skip() { return Gather(nullptr); }
+  IoResult Skip() { return Gather(nullptr); }
   // Whether the latest take or skip met an end of input that holds for good.
   bool Ended() const { return ended_; }
 
@@ -54,17 +55,18 @@ class LineReader {
     return false;
   }
   // Gathers the rest of the line into `line`, or drops it when `line` is null.
-  std::uint16_t Gather(ByteString* line);
+  IoResult Gather(ByteString* line);
   // One read into the emptied buffer: whether it brought bytes. A failed read
   // sets `failure` to its pending I/O result.
-  bool Refill(std::uint16_t& failure);
-  // Re-encodes `line` from the console's input code page to the system's.
-  std::uint16_t Reencode(ByteString& line);
+  bool Refill(IoResult& failure);
+  // Re-encodes `line` as the platform asks, through reencoded_.
+  IoResult Reencode(ByteString& line);
 
   Platform& platform_;
   const Handle handle_;
-  const std::uint32_t input_code_page_;
-  const std::uint32_t ansi_code_page_;
+  const bool reencodes_;
+  // Where a line is re-encoded to before it takes the line's place.
+  ByteString reencoded_;
   bool ended_ = false;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -8,6 +8,7 @@
 
 #include "console/channel.h"
 #include "testing/fake_platform.h"
+#include "testing/line_io.h"
 #include "testing/outcome.h"
 #include "testing/report_matcher.h"
 
@@ -77,7 +78,7 @@ TEST(ChannelOutOfMemory, StoringAnAnswerStopsWith203AndTheReportNeedsNoMemory) {
     const Outcome outcome = test::OutcomeOf(fake, [&] {
       const Starving starving_now;
       exhausted = refuse_all;  // Else from the first big block on.
-      io.ReadLine();
+      test::ReadLine(io);
     });
     EXPECT_TRUE(exhausted) << "memory never ran out";
     exhausted = false;

@@ -3,24 +3,6 @@
 #include <algorithm>
 
 namespace quorbel::console {
-namespace {
-
-// Console code pages whose writes may count characters instead of bytes.
-bool CountsCharacters(std::uint32_t code_page) {
-  switch (code_page) {
-    case 1200:
-    case 1201:
-    case 12000:
-    case 12001:
-    case 65000:
-    case kCodePageUtf8:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 // Out of the way: the quiz's lines fit, and writing one stays short without this.
 [[gnu::cold]] bool OutStream::AppendInParts(std::string_view bytes) {
@@ -36,7 +18,7 @@ bool CountsCharacters(std::uint32_t code_page) {
 
 // Out of the way: writes nearly always take every byte.
 [[gnu::cold]] bool OutStream::WroteShort(bool ok) {
-  return ok && platform_.IsConsole(handle_) && CountsCharacters(platform_.ConsoleOutputCodePage());
+  return ok && platform_.ShortWriteIsComplete(handle_);
 }
 
 }  // namespace quorbel::console

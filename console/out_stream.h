@@ -59,7 +59,7 @@ class OutStream {
     return (ok && written == size) || WroteShort(ok);
   }
   // After a write that failed, or took fewer bytes than it was given: whether
-  // that counts as done, as a short count does on a console that counts characters.
+  // that counts as done, as the platform says a short count may.
   bool WroteShort(bool ok);
 
   Platform& platform_;

@@ -9,6 +9,7 @@
 #include "console/channel.h"
 #include "fuzz/chunks.h"
 #include "testing/fake_platform.h"
+#include "testing/line_io.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ Lines Read(std::deque<std::string> chunks) {
   quorbel::console::Channel io(fake);
   Lines lines;
   do {
-    lines.emplace_back(io.ReadLine(), io.InputEnded());
+    lines.emplace_back(quorbel::test::ReadLine(io), io.InputEnded());
   } while (!io.InputEnded());
   for (const std::uint32_t size : fake.ReadSizes()) {
     if (size != quorbel::console::Channel::kBufferSize) std::abort();
   }
   // Input that has ended stays ended, and the line reader stays put.
-  if (!io.ReadLine().empty() || !io.InputEnded()) std::abort();
+  if (!quorbel::test::ReadLine(io).empty() || !io.InputEnded()) std::abort();
   return lines;
 }
 

@@ -1,5 +1,3 @@
-#include "quiz/report.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "quiz/percentage.h"
 #include "testing/fake_platform.h"
 #include "testing/outcome.h"
 #include "testing/program.h"

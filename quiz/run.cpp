@@ -1,7 +1,7 @@
 #include "quiz/run.h"
 
 #include "console/return_address.h"
-#include "quiz/report.h"
+#include "quiz/percentage.h"
 
 namespace quorbel::quiz {
 namespace {
@@ -23,8 +23,9 @@ constexpr std::string_view kIncorrect = "incorrect. please try again.";
   io.ReadLine(run.ATTEMPT1[n]);
 }
 
-// Asks again until the key is typed. False when input ended for good first.
-[[gnu::always_inline]] inline bool Judge(console::Channel& io, RunState& run, int n) {
+// Scores the first answer, or asks again until the key is typed, scoring a
+// second or third. False when input ended for good first.
+[[gnu::always_inline]] inline bool ScoreOrAskAgain(console::Channel& io, RunState& run, int n) {
   const console::ByteString& key = run.ANSWER[n];
   if (run.ATTEMPT1[n] == key) {
     run.SCORE1 += 3;
@@ -80,7 +81,7 @@ constexpr std::string_view kIncorrect = "incorrect. please try again.";
     io.WriteEmptyLine();
     if (n == QUESTIONCOUNT) ShowAndReadFirstAnswer(io, run, n);
     io.WriteEmptyLine();
-    if (!Judge(io, run, n)) break;
+    if (!ScoreOrAskAgain(io, run, n)) break;
   } while (run.COUNTER != QUESTIONCOUNT);
   Report(io, run.SCORE1);
 }

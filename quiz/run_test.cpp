@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testing/line_io.h"
 #include "testing/program.h"
 #include "testing/transcripts.h"
 

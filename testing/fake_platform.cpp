@@ -1,6 +1,7 @@
 #include "testing/fake_platform.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace quorbel::test {
 
@@ -69,8 +70,8 @@ bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size
   return true;
 }
 
-bool FakePlatform::WriteByCall(console::Handle handle, const char* data, std::uint32_t size,
-                               std::uint32_t* written) {
+bool FakePlatform::WriteImpl(console::Handle handle, const char* data, std::uint32_t size,
+                             std::uint32_t* written) {
   *written = size;
   if (const Fault* fault = Log(false, handle, size)) {
     last_error_ = fault->error;
@@ -89,21 +90,30 @@ bool FakePlatform::WriteByCall(console::Handle handle, const char* data, std::ui
   return true;
 }
 
-bool FakePlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& text) {
-  ++reencode_calls;
-  if (from == to) return true;
+bool FakePlatform::ShortWriteIsComplete(console::Handle handle) {
+  return IsConsole(handle) && console::CountsCharacters(output_code_page);
+}
+
+console::Reencoded FakePlatform::ReencodeInput(const char* text, std::size_t size, char* out,
+                                               std::size_t capacity, std::size_t* length) {
+  if (reencode_out_of_memory) return console::Reencoded::kNoMemory;
   std::string result;
-  for (const char c : text) {
+  for (const char c : std::string_view(text, size)) {
     if (const auto found = reencoding.find(c); found != reencoding.end()) {
       result += found->second;
     } else if (static_cast<unsigned char>(c) < 0x80) {
       result += c;
     } else {
-      return false;
+      ++reencode_calls;
+      return console::Reencoded::kAsTyped;
     }
   }
-  text = std::move(result);
-  return true;
+  *length = result.size();
+  if (result.size() <= capacity) {
+    ++reencode_calls;
+    result.copy(out, result.size());
+  }
+  return console::Reencoded::kDone;
 }
 
 }  // namespace quorbel::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/platform/platform.h"
+#include "console/platform/windows_code_pages.h"
 
 namespace quorbel::test {
 
@@ -62,15 +63,19 @@ class FakePlatform final : public console::Platform {
   std::vector<std::size_t> out_writes;  // and where each write call ended in it.
   std::string err;                      // Every byte written to standard error.
 
+  // Standard output and error are a Windows console when `console` is set:
+  // a short write is complete when its code page counts characters.
   bool console = false;
   bool input_end_final = true;  // What InputEndIsFinal says.
   std::uint32_t output_code_page = console::kCodePageUtf8;
+  // Input is re-encoded when these differ.
   std::uint32_t input_code_page = console::kCodePageUtf8;
   std::uint32_t ansi_code_page = console::kCodePageUtf8;
-  // Re-encoding replaces each listed byte with its text, and fails on an
-  // unlisted byte above 0x7F.
+  // Re-encoding replaces each listed byte with its text, and leaves a line as
+  // typed when it has an unlisted byte above 0x7F.
   std::map<char, std::string> reencoding;
-  std::size_t reencode_calls = 0;
+  std::size_t reencode_calls = 0;       // Lines re-encoded or left as typed.
+  bool reencode_out_of_memory = false;  // Every re-encoding runs out of memory.
 
   // The writes to standard output, one string each.
   std::vector<std::string> OutWrites() const;
@@ -83,15 +88,15 @@ class FakePlatform final : public console::Platform {
   std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
   bool InputEndIsFinal(console::Handle /*handle*/) override { return input_end_final; }
-  std::uint32_t ConsoleOutputCodePage() override { return output_code_page; }
-  std::uint32_t ConsoleInputCodePage() override { return input_code_page; }
-  std::uint32_t AnsiCodePage() override { return ansi_code_page; }
-  bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) override;
+  bool ShortWriteIsComplete(console::Handle handle) override;
+  bool InputNeedsReencoding() override { return input_code_page != ansi_code_page; }
+  console::Reencoded ReencodeInput(const char* text, std::size_t size, char* out,
+                                   std::size_t capacity, std::size_t* length) override;
   [[noreturn]] void Exit(int status) override { throw Exited{status}; }
 
  private:
-  bool WriteByCall(console::Handle handle, const char* data, std::uint32_t size,
-                   std::uint32_t* written) override;
+  bool WriteImpl(console::Handle handle, const char* data, std::uint32_t size,
+                 std::uint32_t* written) override;
   // Logs the call being made and returns its fault, if any.
   const Fault* Log(bool read, console::Handle handle, std::uint32_t size);
 

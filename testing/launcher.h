@@ -53,6 +53,9 @@ struct Launch {
   // Once this many bytes of output have come, the test closes its end of the
   // output pipe, and only then feeds the input.
   std::size_t close_out_after = kNever;
+  // What the test keeps of each output stream: a program that writes more fails
+  // the test and is killed, so that a runaway one cannot grow the test without end.
+  std::size_t output_cap = std::size_t{64} << 20;
 };
 
 // How long a run took.
@@ -158,7 +161,8 @@ inline Outcome RunLaunched(const Launch& launch, Times* times = nullptr) {
     sources[i]->Reset();
     streams[i].fd = -1;
   };
-  while ((streams[0].fd >= 0 || streams[1].fd >= 0) &&
+  bool capped = false;
+  while (!capped && (streams[0].fd >= 0 || streams[1].fd >= 0) &&
          std::chrono::steady_clock::now() - start < kDeadline) {
     if (::poll(streams, 2, 100) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
@@ -171,6 +175,12 @@ inline Outcome RunLaunched(const Launch& launch, Times* times = nullptr) {
       if (n <= 0) {
         stop(i);
         continue;
+      }
+      if (sinks[i]->size() + static_cast<std::size_t>(n) > launch.output_cap) {
+        ADD_FAILURE() << "the program wrote more than " << launch.output_cap << " bytes to "
+                      << (i == 0 ? "standard output" : "standard error") << ": killed";
+        capped = true;
+        break;
       }
       sinks[i]->append(buffer, static_cast<std::size_t>(n));
       if (i == 0 && outcome.out.size() == launch.close_out_after) {

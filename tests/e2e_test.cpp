@@ -1,5 +1,6 @@
 // Runs the built program with its standard streams set up as users set them.
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,6 +69,17 @@ TEST(Program, PipedAnswersGiveTheWholeTranscript) {
   EXPECT_EQ(outcome.out, AllRight());
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
+}
+
+// A runaway program must not grow the test without end: past its cap the launch
+// fails the test and keeps no more.
+TEST(Launcher, OutputPastItsCapFailsTheTest) {
+  Launch launch;
+  launch.output_cap = 100;
+  Outcome outcome;
+  EXPECT_NONFATAL_FAILURE(outcome = RunQuorbel(launch),
+                          "wrote more than 100 bytes to standard output");
+  EXPECT_LE(outcome.out.size(), 100u);
 }
 
 TEST(Program, EndedInputRunsToTheReportAtOnce) {

@@ -22,6 +22,11 @@ std::uint32_t ErrnoErrorNumber(int error) {
     case EIO:
       return kErrorReadFault;
     case EISDIR:
+#if defined(ENOTCAPABLE)
+    // A descriptor without the right to a call fails it with NOTCAPABLE: under
+    // WASI a directory read so fails, as EISDIR does on POSIX.
+    case ENOTCAPABLE:
+#endif
       return kErrorInvalidFunction;
     case EINVAL:
       return kErrorInvalidParameter;

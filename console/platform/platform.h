@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <type_traits>
 
 namespace quorbel::console {
@@ -34,11 +33,16 @@ inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr std::uint32_t kErrorAlreadyExists = 183;
 inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
 
-// UTF-8, the code page of every POSIX terminal.
-inline constexpr std::uint32_t kCodePageUtf8 = 65001;
+// What re-encoding an input line came to.
+enum class Reencoded {
+  kDone,      // The line is re-encoded.
+  kAsTyped,   // It cannot be: it stays as it was typed.
+  kNoMemory,  // Memory ran out on the way.
+};
 
 // The operating-system calls the console channel needs, abstract so they can be
-// faked in tests. Implementations: PosixPlatform, FakePlatform and a Windows one.
+// faked in tests. Implementations: PosixPlatform, WindowsPlatform, WasiPlatform
+// (for WebAssembly) and, in tests, FakePlatform.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -53,12 +57,16 @@ class Platform {
   // Writes `size` bytes; `*written` is how many were taken. False on failure.
   // Inline, so that over a system write the call is made from the caller's frame.
   bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
-    if (system_write_ == nullptr || size == 0) return WriteByCall(handle, data, size, written);
+    if (system_write_ == nullptr || size == 0) return WriteImpl(handle, data, size, written);
     const SystemResult n = system_write_(static_cast<int>(handle), data, size);
-    if (n != static_cast<SystemResult>(size)) return WriteOn(handle, data, size, n, written);
+    if (n != static_cast<SystemResult>(size)) return ContinueWrite(handle, data, size, n, written);
     *written = size;
     return true;
   }
+
+  // Whether a write to `handle` that took fewer bytes than it was given is
+  // complete all the same, as on a console that counts characters, not bytes.
+  virtual bool ShortWriteIsComplete(Handle handle) = 0;
 
   // The error number of the latest failed Read. The channel asks nothing else:
   // every failed write is 101, whatever its error.
@@ -72,13 +80,15 @@ class Platform {
   // the end was one Ctrl+D (Ctrl+Z) and the person may type on.
   virtual bool InputEndIsFinal(Handle handle) = 0;
 
-  virtual std::uint32_t ConsoleOutputCodePage() = 0;
-  virtual std::uint32_t ConsoleInputCodePage() = 0;
-  virtual std::uint32_t AnsiCodePage() = 0;
+  // Whether input lines must be re-encoded for the program: when the console
+  // types in another code page than the system's. Asked once.
+  virtual bool InputNeedsReencoding() = 0;
 
-  // Re-encodes `text` in place from code page `from` to code page `to`. False
-  // when it cannot, with `text` left as it was. May throw std::bad_alloc.
-  virtual bool Reencode(std::uint32_t from, std::uint32_t to, std::string& text) = 0;
+  // Re-encodes the `size` bytes of an input line at `text` into `out`, which
+  // holds `capacity` bytes. On kDone `*length` is the result's length; when it
+  // exceeds `capacity`, nothing was written and a call with that room is needed.
+  virtual Reencoded ReencodeInput(const char* text, std::size_t size, char* out,
+                                  std::size_t capacity, std::size_t* length) = 0;
 
   // Ends the process with `status`.
   [[noreturn]] virtual void Exit(int status) = 0;
@@ -90,17 +100,17 @@ class Platform {
 
   Platform() = default;
   // For a platform whose handles are file descriptors written by `system_write`
-  // (the C library's write): Write calls it itself, and WriteOn for the rest.
+  // (the C library's write): Write calls it itself, and ContinueWrite for the rest.
   explicit Platform(SystemWrite system_write) : system_write_(system_write) {}
 
  private:
   // Write's work on a platform without a system write, and for a write of nothing.
-  virtual bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                           std::uint32_t* written) = 0;
+  virtual bool WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                         std::uint32_t* written) = 0;
   // Continues a write whose first system call returned `n`, not all `size`
   // bytes: -1 with errno set, or a short count. Only a system write calls it.
-  virtual bool WriteOn(Handle /*handle*/, const char* /*data*/, std::uint32_t /*size*/,
-                       SystemResult /*n*/, std::uint32_t* written) {
+  virtual bool ContinueWrite(Handle /*handle*/, const char* /*data*/, std::uint32_t /*size*/,
+                             SystemResult /*n*/, std::uint32_t* written) {
     *written = 0;
     return false;
   }

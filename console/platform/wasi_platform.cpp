@@ -2,10 +2,9 @@
 
 #include <wasi/api.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-
-#include "console/platform/errno_table.h"
 
 namespace quorbel::console {
 
@@ -14,63 +13,35 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-Handle WasiPlatform::StdHandle(StdStream stream) {
-  switch (stream) {
-    case StdStream::kInput:
-      return 0;
-    case StdStream::kOutput:
-      return 1;
-    case StdStream::kError:
-      break;
-  }
-  return 2;
+// wasi-libc names WASI's errno values as POSIX does, which the shared loops use.
+static_assert(EINTR == __WASI_ERRNO_INTR && EAGAIN == __WASI_ERRNO_AGAIN);
+
+int WasiPlatform::ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) {
+  const __wasi_iovec_t part{reinterpret_cast<std::uint8_t*>(buffer), size};
+  __wasi_size_t n = 0;
+  const __wasi_errno_t error = __wasi_fd_read(static_cast<__wasi_fd_t>(fd), &part, 1, &n);
+  if (error == __WASI_ERRNO_SUCCESS) *count = n;
+  return error;
 }
 
-bool WasiPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
-  const auto fd = static_cast<__wasi_fd_t>(handle);
-  for (;;) {
-    const __wasi_iovec_t part{reinterpret_cast<std::uint8_t*>(buffer), size};
-    __wasi_size_t n = 0;
-    const __wasi_errno_t error = __wasi_fd_read(fd, &part, 1, &n);
-    if (error == __WASI_ERRNO_SUCCESS) {
-      *count = n;
-      return true;
-    }
-    if (!Recover(fd, error, __WASI_EVENTTYPE_FD_READ)) return false;
-  }
+int WasiPlatform::WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) {
+  const __wasi_ciovec_t part{reinterpret_cast<const std::uint8_t*>(data), size};
+  __wasi_size_t n = 0;
+  const __wasi_errno_t error = __wasi_fd_write(static_cast<__wasi_fd_t>(fd), &part, 1, &n);
+  if (error == __WASI_ERRNO_SUCCESS) *count = n;
+  return error;
 }
 
-bool WasiPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                               std::uint32_t* written) {
-  const auto fd = static_cast<__wasi_fd_t>(handle);
-  *written = 0;
-  while (*written < size) {
-    const __wasi_ciovec_t part{reinterpret_cast<const std::uint8_t*>(data + *written),
-                               size - *written};
-    __wasi_size_t n = 0;
-    const __wasi_errno_t error = __wasi_fd_write(fd, &part, 1, &n);
-    if (error != __WASI_ERRNO_SUCCESS) {
-      if (!Recover(fd, error, __WASI_EVENTTYPE_FD_WRITE)) return false;
-      continue;
-    }
-    if (n == 0) break;  // A device that takes nothing: a short write.
-    *written += n;
-  }
-  return true;
-}
-
-bool WasiPlatform::Recover(int fd, std::uint16_t error, std::uint8_t event) {
-  if (error == __WASI_ERRNO_INTR) return true;
-  if (error != __WASI_ERRNO_AGAIN) return Fail(error);
-  __wasi_subscription_t ready{};
-  ready.u.tag = event;
-  ready.u.u.fd_read.file_descriptor = fd;  // fd_write's has the same place.
+int WasiPlatform::Wait(int fd, Ready ready) {
+  __wasi_subscription_t subscription{};
+  subscription.u.tag =
+      ready == Ready::kToRead ? __WASI_EVENTTYPE_FD_READ : __WASI_EVENTTYPE_FD_WRITE;
+  subscription.u.u.fd_read.file_descriptor = static_cast<__wasi_fd_t>(fd);  // fd_write's too.
   __wasi_event_t happened{};
   for (;;) {
     __wasi_size_t events = 0;
-    const __wasi_errno_t failure = __wasi_poll_oneoff(&ready, &happened, 1, &events);
-    if (failure == __WASI_ERRNO_SUCCESS) return true;
-    if (failure != __WASI_ERRNO_INTR) return Fail(failure);
+    const __wasi_errno_t failure = __wasi_poll_oneoff(&subscription, &happened, 1, &events);
+    if (failure != __WASI_ERRNO_INTR) return failure;
   }
 }
 
@@ -82,13 +53,6 @@ bool WasiPlatform::IsConsole(Handle handle) {
 }
 
 void WasiPlatform::Exit(int status) { __wasi_proc_exit(static_cast<__wasi_exitcode_t>(status)); }
-
-// A descriptor without the right to a call fails it with NOTCAPABLE, which POSIX
-// lacks: a directory read so fails under node. Windows calls that an invalid function.
-bool WasiPlatform::Fail(int error) {
-  last_error_ = error == __WASI_ERRNO_NOTCAPABLE ? kErrorInvalidFunction : ErrnoErrorNumber(error);
-  return false;
-}
 
 }  // namespace quorbel::console
 

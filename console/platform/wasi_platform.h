@@ -6,40 +6,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "console/platform/platform.h"
+#include "console/platform/descriptor_platform.h"
 
 namespace quorbel::console {
 
-class WasiPlatform final : public Platform {
+// The WASI calls, with errno values under wasi-libc's POSIX names.
+class WasiPlatform final : public DescriptorPlatform {
  public:
-  Handle StdHandle(StdStream stream) override;
-  bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  std::uint32_t LastError() override { return last_error_; }
   bool IsConsole(Handle handle) override;
   // Not a console.
   bool InputEndIsFinal(Handle handle) override { return !IsConsole(handle); }
-  std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
-  std::uint32_t ConsoleInputCodePage() override { return kCodePageUtf8; }
-  std::uint32_t AnsiCodePage() override { return kCodePageUtf8; }
-  // The code pages agree, so the channel never asks: text is left as it is.
-  bool Reencode(std::uint32_t from, std::uint32_t to, std::string& /*text*/) override {
-    return from == to;
-  }
   [[noreturn]] void Exit(int status) override;
 
  private:
-  // Continues short writes until all `size` bytes are taken or one takes none.
-  bool WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                   std::uint32_t* written) override;
-  // After a call on `fd` failed with `error`: true to try again, at once when it
-  // was interrupted, or once poll_oneoff finds `fd` ready for `event` when it
-  // would have blocked; false, with last_error_ set, otherwise.
-  bool Recover(int fd, std::uint16_t error, std::uint8_t event);
-  bool Fail(int error);
-
-  std::uint32_t last_error_ = 0;
+  int ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) override;
+  int WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) override;
+  bool ReadErrorEndsInput(int /*fd*/, int /*error*/) override { return false; }
+  // poll_oneoff on one fd_read or fd_write subscription.
+  int Wait(int fd, Ready ready) override;
 };
 
 }  // namespace quorbel::console

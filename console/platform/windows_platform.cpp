@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <limits>
+
+#include "console/platform/windows_code_pages.h"
 
 namespace quorbel::console {
 
@@ -48,6 +51,8 @@ Platform& SystemPlatform() {
   return platform;
 }
 
+WindowsPlatform::~WindowsPlatform() { std::free(wide_); }
+
 Handle WindowsPlatform::StdHandle(StdStream stream) {
   return reinterpret_cast<Handle>(::GetStdHandle(StdId(stream)));
 }
@@ -60,8 +65,8 @@ bool WindowsPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std:
   return ok;
 }
 
-bool WindowsPlatform::WriteByCall(Handle handle, const char* data, std::uint32_t size,
-                                  std::uint32_t* written) {
+bool WindowsPlatform::WriteImpl(Handle handle, const char* data, std::uint32_t size,
+                                std::uint32_t* written) {
   DWORD n = 0;
   const BOOL ok = ::WriteFile(Native(handle), data, size, &n, nullptr);
   if (!ok) last_error_ = ::GetLastError();
@@ -74,26 +79,40 @@ bool WindowsPlatform::IsConsole(Handle handle) {
   return ::GetConsoleMode(Native(handle), &mode) != 0;
 }
 
-std::uint32_t WindowsPlatform::ConsoleOutputCodePage() { return ::GetConsoleOutputCP(); }
-std::uint32_t WindowsPlatform::ConsoleInputCodePage() { return ::GetConsoleCP(); }
-std::uint32_t WindowsPlatform::AnsiCodePage() { return ::GetACP(); }
+bool WindowsPlatform::ShortWriteIsComplete(Handle handle) {
+  return IsConsole(handle) && CountsCharacters(::GetConsoleOutputCP());
+}
 
-bool WindowsPlatform::Reencode(std::uint32_t from, std::uint32_t to, std::string& text) {
-  if (text.empty()) return true;
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
-  const int length = static_cast<int>(text.size());
-  const int wide_length = ::MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
-  if (wide_length == 0) return false;
-  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  ::MultiByteToWideChar(from, 0, text.data(), length, wide.data(), wide_length);
+bool WindowsPlatform::InputNeedsReencoding() { return ::GetConsoleCP() != ::GetACP(); }
+
+Reencoded WindowsPlatform::ReencodeInput(const char* text, std::size_t size, char* out,
+                                         std::size_t capacity, std::size_t* length) {
+  return Reencode(::GetConsoleCP(), ::GetACP(), text, size, out, capacity, length);
+}
+
+Reencoded WindowsPlatform::Reencode(std::uint32_t from, std::uint32_t to, const char* text,
+                                    std::size_t size, char* out, std::size_t capacity,
+                                    std::size_t* length) {
+  constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int>::max());
+  if (size == 0 || size > kMost) return Reencoded::kAsTyped;
+  const int wide_length = ::MultiByteToWideChar(from, 0, text, static_cast<int>(size), nullptr, 0);
+  if (wide_length == 0) return Reencoded::kAsTyped;
+  const auto wide_size = static_cast<std::size_t>(wide_length);
+  if (wide_size > wide_capacity_) {
+    void* grown = std::realloc(wide_, wide_size * sizeof(wchar_t));
+    if (grown == nullptr) return Reencoded::kNoMemory;
+    wide_ = static_cast<wchar_t*>(grown);
+    wide_capacity_ = wide_size;
+  }
+  ::MultiByteToWideChar(from, 0, text, static_cast<int>(size), wide_, wide_length);
   const int result_length =
-      ::WideCharToMultiByte(to, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  if (result_length == 0) return false;
-  std::string result(static_cast<std::size_t>(result_length), '\0');
-  ::WideCharToMultiByte(to, 0, wide.data(), wide_length, result.data(), result_length, nullptr,
-                        nullptr);
-  text = std::move(result);
-  return true;
+      ::WideCharToMultiByte(to, 0, wide_, wide_length, nullptr, 0, nullptr, nullptr);
+  if (result_length == 0) return Reencoded::kAsTyped;
+  *length = static_cast<std::size_t>(result_length);
+  if (*length <= capacity) {
+    ::WideCharToMultiByte(to, 0, wide_, wide_length, out, result_length, nullptr, nullptr);
+  }
+  return Reencoded::kDone;
 }
 
 void WindowsPlatform::Exit(int status) { ::ExitProcess(static_cast<UINT>(status)); }

@@ -76,22 +76,31 @@ TEST(WindowsPlatform, APipeIsNoConsole) {
   EXPECT_TRUE(platform.InputEndIsFinal(pipe.read_end()));
 }
 
+// `text` from code page `from` to `to`, in a buffer of `capacity` bytes.
+std::string Reencoded(WindowsPlatform& platform, std::uint32_t from, std::uint32_t to,
+                      const std::string& text, std::size_t capacity = 64) {
+  std::string out(capacity, '\0');
+  std::size_t length = 0;
+  if (platform.Reencode(from, to, text.data(), text.size(), out.data(), out.size(), &length) !=
+      Reencoded::kDone) {
+    return "(as typed)";
+  }
+  return length <= capacity ? out.substr(0, length) : "(needs " + std::to_string(length) + ")";
+}
+
 TEST(WindowsPlatform, ReencodesBetweenCodePages) {
   WindowsPlatform platform;
-  std::string text =
+  const std::string uber =
       "\x81"
       "ber";  // "über" in code page 850.
-  ASSERT_TRUE(platform.Reencode(850, 1252, text));
-  EXPECT_EQ(text,
+  EXPECT_EQ(Reencoded(platform, 850, 1252, uber),
             "\xfc"
             "ber");
-  ASSERT_TRUE(platform.Reencode(1252, 65001, text));
-  EXPECT_EQ(text,
+  EXPECT_EQ(Reencoded(platform, 850, 65001, uber),
             "\xc3\xbc"
             "ber");
-  std::string ascii = "A";
-  ASSERT_TRUE(platform.Reencode(437, 1252, ascii));
-  EXPECT_EQ(ascii, "A");
+  EXPECT_EQ(Reencoded(platform, 850, 65001, uber, 4), "(needs 5)") << "nothing written";
+  EXPECT_EQ(Reencoded(platform, 437, 1252, "A"), "A");
 }
 
 }  // namespace

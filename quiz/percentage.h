@@ -1,5 +1,5 @@
-#ifndef QUORBEL_QUIZ_REPORT_H_
-#define QUORBEL_QUIZ_REPORT_H_
+#ifndef QUORBEL_QUIZ_PERCENTAGE_H_
+#define QUORBEL_QUIZ_PERCENTAGE_H_
 
 #include <cmath>
 #include <cstdint>
@@ -18,4 +18,4 @@ inline long Percentage(std::int32_t SCORE1) {
 
 }  // namespace quorbel::quiz
 
-#endif  // QUORBEL_QUIZ_REPORT_H_
+#endif  // QUORBEL_QUIZ_PERCENTAGE_H_
