@@ -1,9 +1,19 @@
 // The quiz's module for the page, from the page itself or beside it, and the page's own text
 // on what stopped the quiz (#help) put away once the module is ready, or shown on its cause.
 
-// A refusal by a policy reads so in every engine's message: Content Security Policy, CSP or
-// 'wasm-unsafe-eval'.
-const REFUSED = /content.security|\bCSP\b|unsafe-eval/i;
+// The smallest module. Instantiating it asks the page's policies whether WebAssembly may run
+// at all, which WebKit asks only there, not when compiling.
+const EMPTY_MODULE = new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]);
+
+// The error that refuses WebAssembly here, or null.
+async function refusal() {
+  try {
+    await WebAssembly.instantiate(EMPTY_MODULE);
+    return null;
+  } catch (error) {
+    return error;
+  }
+}
 
 // The module's bytes: base64 in the data block #quorbel-wasm when the page is the single
 // file, else quorbel.wasm beside the page.
@@ -27,21 +37,17 @@ function explain(document, cause, detail) {
   help.hidden = false;
 }
 
-// Resolves to the compiled module; rejects, once the page has said why, when it cannot be had.
+// Resolves to the compiled module; rejects, once the page has said why, when it cannot be had
+// or would not be allowed to run.
 export async function loadModule(document) {
-  let bytes;
-  try {
-    bytes = await moduleBytes(document);
-  } catch (error) {
-    explain(document, 'module', error.message);
+  const stop = (cause, error) => {
+    explain(document, cause, error.message);
     throw error;
-  }
-  try {
-    const module = await WebAssembly.compile(bytes);
-    document.getElementById('help').hidden = true;
-    return module;
-  } catch (error) {
-    explain(document, REFUSED.test(error.message) ? 'policy' : 'module', error.message);
-    throw error;
-  }
+  };
+  const [refused, bytes] = await Promise.allSettled([refusal(), moduleBytes(document)]);
+  if (refused.value !== null) stop('policy', refused.value);
+  if (bytes.status === 'rejected') stop('module', bytes.reason);
+  const module = await WebAssembly.compile(bytes.value).catch((error) => stop('module', error));
+  document.getElementById('help').hidden = true;
+  return module;
 }

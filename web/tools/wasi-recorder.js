@@ -1,3 +1,5 @@
+import { hashSource } from './single-file.js';
+
 // Runs in a page before its own scripts, with the WASI errno EIO, for tests of a page that
 // takes no hooks, such as the single file: window.quorbelWasi keeps a copy of what the module
 // writes to each fd, read at its fd_write import, and fails standard output's writes with EIO
@@ -43,4 +45,14 @@ export function installWasiRecorder({ EIO }) {
     memory = (result.instance ?? result).exports.memory;
     return result;
   };
+}
+
+// `html`, a page with a Content-Security-Policy, with installWasiRecorder run first by an
+// inline script that the policy allows by its hash: for engines whose driver runs no script
+// before a page's own from a file.
+export function withWasiRecorder(html, { EIO }) {
+  const script = `(${installWasiRecorder})(${JSON.stringify({ EIO })});`;
+  const withPolicy = html.replace(/(<meta http-equiv="Content-Security-Policy"\s+content="[^"]*script-src )/, `$1${hashSource(script)} `);
+  if (withPolicy === html) throw new Error('the page has no script-src to allow the recorder');
+  return withPolicy.replace(/(<meta http-equiv="Content-Security-Policy"[^>]*>)/, `$1\n<script>${script}</script>`);
 }
