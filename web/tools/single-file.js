@@ -107,7 +107,8 @@ export async function singleFile(site) {
     throw new Error('the single file still names a file to fetch');
   }
 
-  // Where the site allows its own files ('self'), the single file allows only its inline texts.
+  // Where the site allows its own files ('self'), the single file allows only its inline texts,
+  // and in a directive other than script-src and style-src nothing.
   const policy = parsePolicy(html);
   const inline = { 'script-src': INLINE_SCRIPT, 'style-src': INLINE_STYLE };
   for (const [directive, sources] of policy) {

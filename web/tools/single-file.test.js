@@ -1,10 +1,12 @@
 // The single file's build over a small site of its own: `node --test single-file.test.js`.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { hashSource, parsePolicy, singleFile } from './single-file.js';
+import { fileURLToPath } from 'node:url';
+import { LIMIT, hashSource, parsePolicy, singleFile } from './single-file.js';
 
 const WASM = Uint8Array.from({ length: 256 }, (_, i) => i);
 const SCRIPT = "\ndocument.title = 'inline';\n";
@@ -107,4 +109,18 @@ test('what the build refuses', async (t) => {
 test("a script's text that would end its element is escaped by the bundler", async () => {
   const html = await build({ 'a.js': "console.log('</script>', `</SCRIPT>`);\n" });
   assert.equal(html.match(/<\/script/gi).length, html.match(/<script/gi).length);
+});
+
+test('a single file above the limit is not written, and the build says why', () => {
+  const root = site({ 'quorbel.wasm': new Uint8Array((LIMIT / 4) * 3) });
+  try {
+    const out = join(root, 'quorbel.html');
+    const script = fileURLToPath(new URL('single-file.js', import.meta.url));
+    const result = spawnSync(process.execPath, [script, root, out], { encoding: 'utf8' });
+    assert.equal(result.status, 1);
+    assert.match(result.stderr, new RegExp(`^single-file.js: ${out} would be \\d+ bytes, more than ${LIMIT}\n$`));
+    assert.equal(existsSync(out), false);
+  } finally {
+    rmSync(root, { recursive: true });
+  }
 });
