@@ -77,12 +77,12 @@ help:
 	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
 	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
 	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen, node 20 with npm'
-	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
+	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium firefox-esr webkit2gtk-driver xvfb, as web'
 	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
 	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip and one file' '+ zip unzip, as test-web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
-	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
+	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3, as test-web'
 	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
 	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
 	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy, node 20 with npm'
@@ -293,17 +293,22 @@ endef
 
 # The module under a host of the test's own and the shim's calls, the end-to-end tests
 # against build-web/quorbel and the native build they compare it with, then the line
-# discipline, the shim with the module and the single file's build, and the site and the
-# single file in headless Chromium (CHROMIUM, else chromium on the PATH, else
-# /usr/bin/chromium) against the native program.
+# discipline, the shim with the module, the report's addresses and the single file's build,
+# the site and the single file in headless Chromium (CHROMIUM, else chromium on the PATH,
+# else /usr/bin/chromium) against the native program, and last in all three engines,
+# Chromium, Firefox ESR and WebKitGTK's MiniBrowser, with their state in $(WEB_BUILD)/engines,
+# the single file from a file among them.
 test-web: build web
 	$(call need_tests,$(BUILD))
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/module.test.js web/site/wasi-calls.test.js
 	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/line-discipline.test.js web/site/wasi.test.js \
-	  web/tools/single-file.test.js
+	  web/site/return-addresses.test.js web/tools/single-file.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
 	  node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js
+	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
+	  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node --test \
+	  web/site/engines.test.js web/site/handout-engines.test.js
 
 serve: web
 	node web/tools/server.js $(WEB_SITE) $(PORT)
@@ -336,7 +341,8 @@ lint: lint-web
 lint-web: $(WEB_NPM)
 	cd web && npx --no-install eslint --max-warnings 0 .
 
-# The page's time from load to the first question, as part of make bench.
+# The page's time from load to the first question in Chromium, Firefox ESR and WebKitGTK,
+# as part of make bench.
 bench: bench-web
 bench-web: web
-	node web/tools/bench.js $(WEB_SITE) 10
+	QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node web/tools/bench.js $(WEB_SITE) 10

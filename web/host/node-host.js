@@ -21,11 +21,10 @@ const wasi = new WASI({
   stdout: 1,
   stderr: 2,
 });
-const module = await WebAssembly.compile(
-  await readFile(new URL("quorbel.wasm", import.meta.url)),
-);
+const moduleBytes = await readFile(new URL("quorbel.wasm", import.meta.url));
+const module = await WebAssembly.compile(moduleBytes);
 const instance = await WebAssembly.instantiate(
   module,
-  moduleImports(wasi.wasiImport, () => instance.exports.memory),
+  moduleImports(wasi.wasiImport, () => instance.exports.memory, { moduleBytes }),
 );
 process.exit(wasi.start(instance));

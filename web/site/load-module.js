@@ -37,8 +37,8 @@ function explain(document, cause, detail) {
   help.hidden = false;
 }
 
-// Resolves to the compiled module; rejects, once the page has said why, when it cannot be had
-// or would not be allowed to run.
+// Resolves to { module, bytes }, the compiled module and its bytes; rejects, once the page has
+// said why, when it cannot be had or would not be allowed to run.
 export async function loadModule(document) {
   const stop = (cause, error) => {
     explain(document, cause, error.message);
@@ -49,5 +49,5 @@ export async function loadModule(document) {
   if (bytes.status === 'rejected') stop('module', bytes.reason);
   const module = await WebAssembly.compile(bytes.value).catch((error) => stop('module', error));
   document.getElementById('help').hidden = true;
-  return module;
+  return { module, bytes: bytes.value };
 }

@@ -8,11 +8,12 @@ import process from "node:process";
 import test from "node:test";
 
 import { runAsyncified } from "./asyncify.js";
-import { moduleImports } from "./return-addresses.js";
+import { functionBodyOffsets, moduleImports } from "./return-addresses.js";
 import { ERRNO, Exit, FILETYPE, RIGHTS } from "./wasi-abi.js";
 
 const build = process.env.QUORBEL_WEB_BUILD ?? "build-web";
-const module = new WebAssembly.Module(readFileSync(`${build}/quorbel.wasm`));
+const moduleBytes = readFileSync(`${build}/quorbel.wasm`);
+const module = new WebAssembly.Module(moduleBytes);
 // The name of each function, by its index.
 const names = new Map(
   readFileSync(`${build}/quorbel.wasm.symbols`, "utf8")
@@ -30,6 +31,7 @@ const rightAnswers = `${RIGHT.join("\n")}\n\n`;
 // read of none), then end of input; `readErrors` and `writeErrors` the errnos the
 // first calls give (0: none); `console` whether standard input is a terminal. With `unwind`
 // every read waits on the driver, which unwinds the stack and rewinds it to deliver.
+// `readStack` gives the engine's stack trace to the report's import.
 async function run({
   input = [],
   readErrors = [],
@@ -40,6 +42,7 @@ async function run({
     : { filetype: REGULAR_FILE, rights: RIGHTS_ALL },
   writeLimit = Infinity,
   unwind = false,
+  readStack = undefined,
 } = {}) {
   const chunks = input.map((chunk) => Buffer.from(chunk, "latin1"));
   const reads = [...readErrors];
@@ -119,7 +122,7 @@ async function run({
   };
   const status = await runAsyncified(module, (driver) => {
     host = driver;
-    const imports = moduleImports(wasi, host.memory);
+    const imports = moduleImports(wasi, host.memory, { moduleBytes, readStack });
     const { return_addresses: shared } = imports.quorbel;
     imports.quorbel.return_addresses = (buffer, capacity) => {
       stacks.push(new Error().stack);
@@ -188,6 +191,34 @@ test("the report names the quiz's statement and the start-up code as its one cal
     failing.push(at);
   }
   assert.notEqual(failing[0], failing[1]);
+});
+
+test("where the stack trace gives no offsets, the report names the functions' bodies", async () => {
+  // JavaScriptCore's form of a wasm frame: "N@<?>:wasm-function[N]".
+  const given = [];
+  const v8 = [];
+  const readStack = () => {
+    const stack = new Error().stack;
+    v8.push(stack);
+    given.push(stack.replace(/^ *at .*wasm-function\[(\d+)\]:0x[0-9a-f]+.*$/gm, "$1@<?>:wasm-function[$1]"));
+    return given.at(-1);
+  };
+  const bodies = functionBodyOffsets(moduleBytes);
+  const bodyOf = (name) => bodies[[...names].find(([, symbol]) => symbol.startsWith(name))[0]];
+  for (const failure of [{ writeErrors: [ERRNO.IO] }, { readErrors: [ERRNO.BADF] }]) {
+    const { err } = await run({ ...failure, readStack });
+    assert.match(given[0], /^\d+@<\?>:wasm-function\[\d+\]$/m);
+    assert.doesNotMatch(given[0], /:0x/);
+    assert.deepEqual(reportAddresses(err), [bodyOf("quorbel::quiz::Quiz\\28"), bodyOf("__original_main")]);
+  }
+  // Each offset V8 gives lies in the body of the function it names, after its start.
+  const frames = v8.flatMap((stack) => [...stack.matchAll(/wasm-function\[(\d+)\]:0x([0-9a-f]+)/g)]);
+  assert.ok(frames.length > 0);
+  for (const [, index, at] of frames) {
+    const offset = Number.parseInt(at, 16);
+    const next = bodies.find((body) => body > bodies[index]) ?? moduleBytes.length;
+    assert.ok(bodies[index] < offset && offset < next, `function ${index} at ${offset}`);
+  }
 });
 
 test("any failed write is 101", async () => {

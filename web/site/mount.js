@@ -9,8 +9,8 @@ import { runLoop } from './run-loop.js';
 // hooks.write(fd, bytes) -> errno, for tests: sees every write and makes it fail with an errno.
 export function mount(document, hooks = {}) {
   const element = (id) => document.getElementById(id);
-  const module = loadModule(document);
+  const wasm = loadModule(document);
   const terminal = openTerminal(element('terminal'));
   const [end, status, again] = ['end', 'status', 'again'].map(element);
-  runLoop({ module, terminal, end, status, again, write: hooks.write });
+  runLoop({ wasm, terminal, end, status, again, write: hooks.write });
 }

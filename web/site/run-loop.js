@@ -5,15 +5,19 @@ import { wasiImports } from './wasi.js';
 import { moduleImports } from './return-addresses.js';
 
 // Runs the compiled module once over the page's WASI shim and resolves to its exit status.
-// input: a LineDiscipline for fd 0; write(fd, bytes) -> errno for fd 1 and 2.
-export function runModule(module, { input, write }) {
-  return runAsyncified(module, (host) => moduleImports(wasiImports(host, { input, write }), host.memory));
+// input: a LineDiscipline for fd 0; write(fd, bytes) -> errno for fd 1 and 2; moduleBytes,
+// the module's, for the report's addresses where the engine gives no code offsets.
+export function runModule(module, { input, write, moduleBytes }) {
+  return runAsyncified(module, (host) =>
+    moduleImports(wasiImports(host, { input, write }), host.memory, { moduleBytes }),
+  );
 }
 
-// module: a promise of the compiled module; terminal: an xterm.js Terminal; end, status and
-// again: the footer, its text and its button. write(fd, bytes) -> errno, when given, sees
-// every write of the program first and makes it fail with an errno other than 0.
-export function runLoop({ module, terminal, end, status, again, write: hook }) {
+// wasm: a promise of { module, bytes }, the compiled module and its bytes; terminal: an
+// xterm.js Terminal; end, status and again: the footer, its text and its button.
+// write(fd, bytes) -> errno, when given, sees every write of the program first and makes
+// it fail with an errno other than 0.
+export function runLoop({ wasm, terminal, end, status, again, write: hook }) {
   // Standard output and standard error both go to the terminal, as text.
   function write(fd, bytes) {
     const errno = hook?.(fd, bytes) ?? 0;
@@ -28,7 +32,8 @@ export function runLoop({ module, terminal, end, status, again, write: hook }) {
     const input = new LineDiscipline((text) => terminal.write(text));
     const typing = terminal.onData((data) => input.input(data));
     try {
-      const code = await runModule(await module, { input, write });
+      const { module, bytes } = await wasm;
+      const code = await runModule(module, { input, write, moduleBytes: bytes });
       status.textContent = `exit status ${code}`;
     } catch (error) {
       status.textContent = `stopped: ${error.message}`;

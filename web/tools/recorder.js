@@ -42,3 +42,8 @@ export async function record(page) {
   await page.addInitScript(installRecorder, { EIO: ERRNO.IO });
   await page.route('**/boot.js', (route) => route.fulfill({ contentType: 'text/javascript', body: RECORDING_BOOT }));
 }
+
+// The same for a page of engines.js, in any engine: browser.open(url, recording()).
+export function recording() {
+  return { initScript: installRecorder, initArg: { EIO: ERRNO.IO }, files: { '/boot.js': RECORDING_BOOT } };
+}
