@@ -105,18 +105,25 @@ test('quorbel.html from a file plays a whole run in the native bytes, and fetche
   await page.finish();
 });
 
-test("quorbel.html from a file: a failing write's report in its exact form, exit status 101", async () => {
-  const page = await open(SINGLE_FILE);
-  await untilOutput(page, FIRST_QUESTION_SHOWN);
-  await page.evaluate(() => {
-    window.quorbelWasi.failStdout = true;
-  });
-  await typeLines(page, ['A']);
-  await untilStatus(page, 'exit status 101');
+test("quorbel.html from a file: a failing write's report in its exact form, the site's own", async () => {
+  // The report when standard output fails at the first answer, in a page at `url`.
+  async function report(url, allowed) {
+    const page = await open(url, allowed);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await page.evaluate(() => {
+      window.quorbelWasi.failStdout = true;
+    });
+    await typeLines(page, ['A']);
+    await untilStatus(page, 'exit status 101');
+    const stderr = await output(page, 2);
+    await page.finish();
+    return stderr;
+  }
   const address = '\\$[0-9A-F]{16}';
-  const report = new RegExp(`^Runtime error 101 at (${address})\r\n  \\1 line \\d+ of run\\.cpp\r\n  ${address}\r\n\r\n$`);
-  assert.match(await output(page, 2), report);
-  await page.finish();
+  const form = new RegExp(`^Runtime error 101 at (${address})\r\n  \\1 line \\d+ of run\\.cpp\r\n  ${address}\r\n\r\n$`);
+  const single = await report(SINGLE_FILE);
+  assert.match(single, form);
+  assert.equal(single, await report(session.url, (request) => request.startsWith(session.url)));
 });
 
 test('quorbel.html uploaded alone and framed by a page of another origin plays', async () => {
