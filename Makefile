@@ -79,7 +79,7 @@ help:
 	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen, node 20 with npm'
 	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium firefox-esr webkit2gtk-driver xvfb, as web'
 	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
-	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
+	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip and one file' '+ zip unzip, as test-web'
 	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
 	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3, as test-web'
@@ -288,42 +288,53 @@ sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
 cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
 cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
+node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
 endef
 
 # The module under a host of the test's own and the shim's calls, the end-to-end tests
 # against build-web/quorbel and the native build they compare it with, then the line
-# discipline, the shim with the module and the report's addresses, the site in headless
-# Chromium (CHROMIUM, else chromium on the PATH, else /usr/bin/chromium) against the native
-# program, and last in all three engines, Chromium, Firefox ESR and WebKitGTK's MiniBrowser,
-# with their state in $(WEB_BUILD)/engines.
+# discipline, the shim with the module, the report's addresses and the single file's build,
+# the site and the single file in headless Chromium (CHROMIUM, else chromium on the PATH,
+# else /usr/bin/chromium) against the native program, and last in all three engines,
+# Chromium, Firefox ESR and WebKitGTK's MiniBrowser, with their state in $(WEB_BUILD)/engines,
+# the single file from a file among them.
 test-web: build web
 	$(call need_tests,$(BUILD))
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/module.test.js web/site/wasi-calls.test.js
 	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/line-discipline.test.js web/site/wasi.test.js \
-	  web/site/return-addresses.test.js
+	  web/site/return-addresses.test.js web/tools/single-file.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-	  node --test web/site/index.test.js web/site/page.test.js
+	  node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-	  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node --test web/site/engines.test.js
+	  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node --test \
+	  web/site/engines.test.js web/site/handout-engines.test.js
 
 serve: web
 	node web/tools/server.js $(WEB_SITE) $(PORT)
 
-# make web-package: the site in a zip, the same bytes from any folder; its unzipped copy
-# then takes a whole quiz in the browser.
+# make web-package: the zip, one folder quorbel-VERSION-web/ with the site, quorbel.html and
+# README.txt, and the single file alone as quorbel-VERSION.html, the same bytes from any
+# folder; the zip's layout is checked, and its unzipped copy takes a whole quiz in the browser.
 WEB_STAGE = $(WEB_BUILD)/zip
+WEB_ZIP_TOP = $(basename $(notdir $(WEB_ZIP)))
+WEB_HTML = $(WEB_BUILD)/$(WEB_ZIP_TOP:%-web=%).html
 web-package: web
 	$(call check-tools,zip:zip unzip:unzip)
 	$(need_date)
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
+	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_HTML) $(WEB_BUILD)/unzipped
+	mkdir -p $(WEB_STAGE) && cp -R $(WEB_SITE) $(WEB_STAGE)/$(WEB_ZIP_TOP)
+	cp doc/web-readme.txt $(WEB_STAGE)/$(WEB_ZIP_TOP)/README.txt
 	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cmake -DSTAGE=$(WEB_STAGE) -DZIP=$(WEB_ZIP) \
 	  -P cmake/dated_zip.cmake
+	cp $(WEB_SITE)/quorbel.html $(WEB_HTML)
+	tests/web_package_test.sh $(WEB_ZIP) $(WEB_HTML)
 	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
-	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel \
-	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/site/page.test.js
+	QUORBEL_SITE=$(WEB_BUILD)/unzipped/$(WEB_ZIP_TOP) QUORBEL_NATIVE=$(BUILD)/app/quorbel \
+	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' \
+	  web/site/page.test.js web/site/handout.test.js
 
 # ESLint over web/ (the site, the node host, the tools, the tests), as part of make lint.
 lint: lint-web
