@@ -30,6 +30,15 @@ configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2))); \
 need_tests = @f=$(1)/quorbel-tests.txt; grep -qx ON $$f || \
   { cmake $(1) >/dev/null 2>&1; grep -qx ON $$f; } || \
   { echo "make $@ needs GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
+# $(call suite,DIR,EXTRA_FLAGS,FIRST): a test suite. Configures DIR, stops when it has no tests,
+# runs FIRST (a recipe line, or nothing), then builds DIR and runs all of its tests.
+define suite
+$(call configure,$(1),$(2))
+$(call need_tests,$(1))
+$(3)
+cmake --build $(1) --parallel $(JOBS)
+ctest --test-dir $(1) --output-on-failure --parallel $(JOBS)
+endef
 
 # Every build tree the Makefile makes: a block that adds one names it FOO_BUILD and adds it here.
 BUILD_TREES = $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(BENCH_BUILD)
@@ -45,17 +54,11 @@ run:
 	@$(BUILD)/app/quorbel
 
 test:
-	$(call configure,$(BUILD))
-	$(call need_tests,$(BUILD))
-	cmake --build $(BUILD) --parallel $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(BUILD))
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(call configure,$(SANITIZE_BUILD),-DQUORBEL_SANITIZE=ON)
-	$(call need_tests,$(SANITIZE_BUILD))
-	cmake --build $(SANITIZE_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(SANITIZE_BUILD),-DQUORBEL_SANITIZE=ON)
 
 # Installs into PREFIX: the program in bin/, its page in share/man/man6; no root needed for a
 # prefix of your own.
@@ -63,7 +66,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_TREES)
+	rm -rf $(BUILD_TREES) web/node_modules
 
 # Each target on one line: what it does and the Debian packages it needs.
 help:
@@ -94,8 +97,17 @@ FUZZ_SECONDS ?= 60
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TARGETS = line_reader quiz
 
+# libFuzzer is in the run-time package of clang's own version: libclang-rt-14-dev on
+# Debian 12, libclang-rt-19-dev on Debian 13.
+need_libfuzzer = @printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' | \
+  clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null || \
+  { echo "make $@ needs the Debian packages: libclang-rt-$$(clang++ -dumpversion | cut -d. -f1)-dev"; \
+    exit 1; }
+
 .PHONY: fuzz
 fuzz:
+	$(call check-tools,clang++:clang)
+	$(need_libfuzzer)
 	$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 	set -e; for target in $(FUZZ_TARGETS); do \
@@ -107,6 +119,7 @@ fuzz:
 # Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+MINGW = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
 export WINEDEBUG ?= -all
 # Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
 # makes no menu entries in the home folder, nor asks for Mono or Gecko. The first start in
@@ -121,16 +134,14 @@ BUILD_TREES += $(WINE_BUILD)
 
 .PHONY: windows test-windows
 windows:
+	$(call check-tools,$(MINGW))
 	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
 test-windows: build
+	$(call check-tools,$(MINGW) wine:wine file:file)
 	$(call need_tests,$(BUILD))
-	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
-	$(call need_tests,$(WINDOWS_BUILD))
-	$(start_wine)
-	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(start_wine))
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 
 # The channel's speed over the fake, then the program against its floor, and the
@@ -189,16 +200,16 @@ package:
 	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
 	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
 	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
-	tests/package_test.sh $(PACKAGE_BUILD)
+	tests/package_test.sh $(PACKAGE_BUILD) || { rm -f $(PACKAGE_BUILD)/quorbel_*.deb; exit 1; }
 	@echo '$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log'
-	@$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log 2>&1 || { cat $(PACKAGE_BUILD)/lintian.log; exit 1; }
+	@$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log 2>&1 || \
+	  { cat $(PACKAGE_BUILD)/lintian.log; rm -f $(PACKAGE_BUILD)/quorbel_*.deb; exit 1; }
 
 # make windows-package: quorbel-VERSION-windows-x86_64.zip, the same bytes from any folder,
 # with the stripped program, README.txt and LICENSE.txt in CR LF, as CPack stages and zips
 # them (CMakeLists.txt); then the zip's program takes a scripted quiz under wine.
 WINDOWS_PACKAGE_BUILD ?= build-windows-package
-WINDOWS_PACKAGE_TOOLS = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 zip:zip unzip:unzip \
-  wine:wine
+WINDOWS_PACKAGE_TOOLS = $(MINGW) zip:zip unzip:unzip wine:wine
 
 BUILD_TREES += $(WINDOWS_PACKAGE_BUILD)
 
@@ -215,7 +226,7 @@ windows-package:
 	rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip
 	cd $(WINDOWS_PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G External
 	tests/windows_package_test.sh $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip \
-	  $(BUILD)/app/quorbel
+	  $(BUILD)/app/quorbel || { rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip; exit 1; }
 
 # 64- and 32-bit ARM Linux: the program and the whole suite from Debian's cross
 # compilers, run under qemu-user.
@@ -225,16 +236,10 @@ BUILD_TREES += $(ARM64_BUILD) $(ARMHF_BUILD)
 
 .PHONY: test-arm64 test-armhf
 test-arm64:
-	$(call configure,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
-	$(call need_tests,$(ARM64_BUILD))
-	cmake --build $(ARM64_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(ARM64_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
 
 test-armhf:
-	$(call configure,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
-	$(call need_tests,$(ARMHF_BUILD))
-	cmake --build $(ARMHF_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(ARMHF_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
 
 # make lint: every C and C++ source formatted as .clang-format says, then the checks
 # of .clang-tidy over the compile commands of a clang build (configured, not built).
@@ -260,6 +265,7 @@ BUILD_TREES += $(WEB_BUILD)
 
 .PHONY: web test-web
 web:
+	$(call need_node,$@)
 	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
 	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
 	$(web_site)
@@ -267,6 +273,7 @@ web:
 # The module under a host of the test's own, then the end-to-end tests against
 # build-web/quorbel, and against the native build they compare it with.
 test-web: build web
+	$(call need_node,$@)
 	$(call need_tests,$(BUILD))
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/module.test.js
 	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
@@ -282,11 +289,22 @@ WEB_PAGE = index.html page.css page.js wasi.js line-discipline.js return-address
 WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
 PORT ?= 8000
+# npm's cache, and the home of the browser the page tests start (its profile, its config,
+# dconf's cache), are kept in the web tree, which make clean removes, not in the home folder.
+WEB_ABS = $(if $(filter /%,$(WEB_BUILD)),$(WEB_BUILD),$(CURDIR)/$(WEB_BUILD))
+WEB_HOME = HOME="$(WEB_ABS)/home" XDG_CONFIG_HOME="$(WEB_ABS)/home/.config" \
+  XDG_CACHE_HOME="$(WEB_ABS)/home/.cache" XDG_DATA_HOME="$(WEB_ABS)/home/.local/share"
+# $(call need_node,TARGET): stops in one line when node 20 or later, or npm, is missing.
+need_node = @v=$$(node --version 2>/dev/null); v=$${v\#v}; command -v npm >/dev/null && \
+  [ "$${v%%.*}" -ge 20 ] 2>/dev/null || { echo "make $(1) needs node 20 or later with npm \
+  ($${v:+node $$v, }see README.md): apt-get install nodejs npm, and on Debian 12 then npm install -g node@20"; \
+  exit 1; }
 
 .PHONY: serve web-package lint-web bench-web
 web: $(WEB_NPM)
 $(WEB_NPM): web/package.json web/package-lock.json
-	cd web && npm ci --no-audit --no-fund
+	$(call need_node,$(firstword $(MAKECMDGOALS) web))
+	cd web && npm_config_cache="$(WEB_ABS)/npm" npm ci --no-audit --no-fund
 
 # The last step of make web. The terminal's ES modules are named .js, a name every server
 # sends as JavaScript, and lose their source-map comments, which name files the site lacks.
@@ -308,10 +326,11 @@ endef
 define web_page_tests
 QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/line-discipline.test.js web/wasi.test.js
 QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-  node --test web/page.test.js
+  $(WEB_HOME) node --test web/page.test.js
 endef
 
 serve: web
+	$(call need_node,$@)
 	node web/server.js $(WEB_SITE) $(PORT)
 
 # make web-package: the site in a zip, the same bytes from any folder; its unzipped copy
@@ -325,16 +344,19 @@ web-package: web
 	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
 	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cmake -DSTAGE=$(WEB_STAGE) -DZIP=$(WEB_ZIP) \
 	  -P cmake/dated_zip.cmake
-	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
-	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel \
-	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/page.test.js
+	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped || { rm -f $(WEB_ZIP); exit 1; }
+	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel $(WEB_HOME) \
+	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/page.test.js \
+	  || { rm -f $(WEB_ZIP); exit 1; }
 
 # ESLint over web/ (the page, both hosts' scripts, the tests), as part of make lint.
 lint: lint-web
 lint-web: $(WEB_NPM)
-	cd web && npx --no-install eslint --max-warnings 0 .
+	$(call need_node,lint)
+	cd web && npm_config_cache="$(WEB_ABS)/npm" npx --no-install eslint --max-warnings 0 .
 
 # The page's time from load to the first question, as part of make bench.
 bench: bench-web
 bench-web: web
-	node web/bench.js $(WEB_SITE) 10
+	$(call need_node,bench)
+	$(WEB_HOME) node web/bench.js $(WEB_SITE) 10
