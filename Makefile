@@ -241,6 +241,16 @@ test-arm64:
 test-armhf:
 	$(call suite,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
 
+# make test-trixie: in a fresh Debian 13 root that mmdebstrap makes in TRIXIE_BUILD from this
+# machine's package sources, the README's Debian 13 lines, make test, make web, make test-web.
+TRIXIE_BUILD ?= build-trixie
+BUILD_TREES += $(TRIXIE_BUILD)
+
+.PHONY: test-trixie
+test-trixie:
+	$(call check-tools,mmdebstrap:mmdebstrap unshare:util-linux)
+	tests/trixie_test.sh $(TRIXIE_BUILD)/root $(if $(WERROR),WERROR=$(WERROR))
+
 # make lint: every C and C++ source formatted as .clang-format says, then the checks
 # of .clang-tidy over the compile commands of a clang build (configured, not built).
 LINT_BUILD ?= build-lint
