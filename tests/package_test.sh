@@ -16,7 +16,7 @@ for path in ./usr/games/quorbel ./usr/share/man/man6/quorbel.6.gz \
 done
 
 dpkg -x "$deb" "$root"
-printf 'B\nA\nD\na\n A\nA\nx\ny\nz\nC\nC\nA\nD\nB\nD\nB\n\n' >"$root/answers"
+cp "$source/tests/answers.txt" "$root/answers"
 
 # Records what PROGRAM writes and its exit status in DIR, for input INPUT, with
 # standard output closed when CLOSED is "closed". Addresses vary from run to run.

@@ -23,8 +23,9 @@ lines=$(awk '/^```/ { inside = !inside; first = inside; wanted = 0; next }
 # in deb822 and in one-line form.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed 's/\bbookworm\b/trixie/g' >"$work/a.sources"
-cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+{ cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } |
+  sed 's/\bbookworm\b/trixie/g' >"$work/a.sources"
+{ cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
   sed 's/\bbookworm\b/trixie/g' >"$work/a.list"
 mirrors=()
 for file in "$work/a.sources" "$work/a.list"; do
