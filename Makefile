@@ -66,30 +66,31 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_TREES) web/node_modules
+	rm -rf --one-file-system $(BUILD_TREES) web/node_modules
 
 # Each target on one line: what it does and the Debian packages it needs.
 help:
 	@echo 'make TARGET: what it does, and the Debian packages it needs (+ adds to those of run):'
-	@printf '  %-17s%-31s%s\n' run 'build the quiz and start it' 'cmake ninja-build g++ make'
-	@printf '  %-17s%-31s%s\n' 'all, build' 'build the quiz (and the tests)' 'as run'
-	@printf '  %-17s%-31s%s\n' test 'build and run the test suite' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run (man-db to read the page)'
-	@printf '  %-17s%-31s%s\n' package 'build and check the .deb' '+ dpkg-dev file man-db lintian devscripts'
-	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
-	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
-	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
-	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen, node 20 with npm'
-	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
-	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
-	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
-	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
-	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
-	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3'
-	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
-	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy, node 20 with npm'
-	@printf '  %-17s%-31s%s\n' clean 'remove every build tree' 'nothing'
+	@printf '  %-17s%-33s%s\n' run 'build the quiz and start it' 'cmake ninja-build g++ make'
+	@printf '  %-17s%-33s%s\n' 'all, build' 'build the quiz (and the tests)' 'as run'
+	@printf '  %-17s%-33s%s\n' test 'build and run the test suite' '+ libgtest-dev'
+	@printf '  %-17s%-33s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run (man-db to read the page)'
+	@printf '  %-17s%-33s%s\n' package 'build and check the .deb' '+ dpkg-dev file man-db lintian devscripts'
+	@printf '  %-17s%-33s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
+	@printf '  %-17s%-33s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
+	@printf '  %-17s%-33s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
+	@printf '  %-17s%-33s%s\n' web 'the module, node host and page' '+ clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 binaryen nodejs npm (Debian 12: the same of 14, then npm install -g node@20)'
+	@printf '  %-17s%-33s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium, as web'
+	@printf '  %-17s%-33s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
+	@printf '  %-17s%-33s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
+	@printf '  %-17s%-33s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
+	@printf '  %-17s%-33s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
+	@printf '  %-17s%-33s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3, as test-web'
+	@printf '  %-17s%-33s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-19-dev (Debian 12: libclang-rt-14-dev)'
+	@printf '  %-17s%-33s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
+	@printf '  %-17s%-33s%s\n' lint 'check format and warnings' '+ clang clang-format clang-tidy, node 20 with npm'
+	@printf '  %-17s%-33s%s\n' test-trixie 'test, web, test-web on Debian 13' '+ mmdebstrap, as root'
+	@printf '  %-17s%-33s%s\n' clean 'remove what the build made' 'nothing'
 	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 
 # Each fuzz target for FUZZ_SECONDS, from the committed corpus; a crash fails.
@@ -267,7 +268,7 @@ lint:
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
 
 # make web: the module and its node host. build-web/quorbel.wasm, a WASI command for
-# both hosts, from clang-14 for wasm32-wasi, and build-web/quorbel, which runs it
+# both hosts, from clang for wasm32-wasi, and build-web/quorbel, which runs it
 # under node with this process's standard streams.
 WEB_BUILD ?= build-web
 WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release

@@ -37,11 +37,13 @@ key=$( { cat "$work"/a.*; echo "$lines"; } | sha256sum | cut -c1-16)
 cache=${QUORBEL_DEB_CACHE:-/var/cache/quorbel-trixie}/$key
 mkdir -p "$cache"
 
-rm -rf "$root"
+# Never across a mount point, should one be left there.
+rm -rf --one-file-system "$root"
 mkdir -p "$(dirname "$root")"
 # apt reads the machine's own settings, inside the root as outside; the certificates the
-# machine trusts beyond Debian's are added to the root's.
-mmdebstrap --quiet --variant=apt --include=ca-certificates \
+# machine trusts beyond Debian's are added to the root's. What mmdebstrap mounts in the root
+# is mounted in a namespace of its own, which goes away with it, whatever ends it.
+unshare --mount --propagation private mmdebstrap --quiet --variant=apt --include=ca-certificates \
   --setup-hook='mkdir -p "$1/etc/apt/apt.conf.d" "$1/etc/apt/auth.conf.d"' \
   --setup-hook='cp -a /etc/apt/apt.conf.d/. "$1/etc/apt/apt.conf.d/"' \
   --setup-hook='[ ! -d /etc/apt/auth.conf.d ] || cp -a /etc/apt/auth.conf.d/. "$1/etc/apt/auth.conf.d/"' \
