@@ -68,7 +68,7 @@ else
 fi
 
 # Run in a mount namespace of its own: its /proc, /dev and /dev/shm (which Chromium needs)
-# go away with it, whatever ends it.
+# go away with it, whatever ends it. One run at a time uses a cache.
 script='set -euo pipefail
 '"$lines"'
 apt-get autoclean -qq
@@ -76,7 +76,7 @@ cd /src
 make test "$@"
 make web "$@"
 make test-web "$@"'
-env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+flock "$cache.lock" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
   ${http_proxy:+http_proxy="$http_proxy"} ${https_proxy:+https_proxy="$https_proxy"} \
   ${no_proxy:+no_proxy="$no_proxy"} \
