@@ -133,4 +133,4 @@ grep -q " $(TZ=UTC date -d "$changelog_date" '+%Y-%m-%d %H:%M') ./usr/games/quor
 [ -z "$(ls -A "$work/home")" ] || fail "the release targets wrote in HOME: $(ls -A "$work/home")"
 make -s clean
 diff -r "$work/pristine" "$unpacked" || fail "make clean did not leave the export as it came"
-echo "fresh clone test passed: trees $trees; package and windows-package from an export"
+echo "fresh clone test passed: trees $trees; package, windows-package and web-package from an export"
