@@ -30,6 +30,15 @@ configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2))); \
 need_tests = @f=$(1)/quorbel-tests.txt; grep -qx ON $$f || \
   { cmake $(1) >/dev/null 2>&1; grep -qx ON $$f; } || \
   { echo "make $@ needs GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
+# $(call suite,DIR,EXTRA_FLAGS,FIRST): a test suite. Configures DIR, stops when it has no tests,
+# runs FIRST (a recipe line, or nothing), then builds DIR and runs all of its tests.
+define suite
+$(call configure,$(1),$(2))
+$(call need_tests,$(1))
+$(3)
+cmake --build $(1) --parallel $(JOBS)
+ctest --test-dir $(1) --output-on-failure --parallel $(JOBS)
+endef
 
 # Every build tree the Makefile makes: a block that adds one names it FOO_BUILD and adds it here.
 BUILD_TREES = $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(BENCH_BUILD)
@@ -45,17 +54,11 @@ run:
 	@$(BUILD)/app/quorbel
 
 test:
-	$(call configure,$(BUILD))
-	$(call need_tests,$(BUILD))
-	cmake --build $(BUILD) --parallel $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(BUILD))
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(call configure,$(SANITIZE_BUILD),-DQUORBEL_SANITIZE=ON)
-	$(call need_tests,$(SANITIZE_BUILD))
-	cmake --build $(SANITIZE_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(SANITIZE_BUILD),-DQUORBEL_SANITIZE=ON)
 
 # Installs into PREFIX: the program in bin/, its page in share/man/man6; no root needed for a
 # prefix of your own.
@@ -63,30 +66,31 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_TREES)
+	rm -rf --one-file-system $(BUILD_TREES) web/node_modules
 
 # Each target on one line: what it does and the Debian packages it needs.
 help:
 	@echo 'make TARGET: what it does, and the Debian packages it needs (+ adds to those of run):'
-	@printf '  %-17s%-31s%s\n' run 'build the quiz and start it' 'cmake ninja-build g++ make'
-	@printf '  %-17s%-31s%s\n' 'all, build' 'build the quiz (and the tests)' 'as run'
-	@printf '  %-17s%-31s%s\n' test 'build and run the test suite' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run (man-db to read the page)'
-	@printf '  %-17s%-31s%s\n' package 'build and check the .deb' '+ dpkg-dev file man-db lintian devscripts'
-	@printf '  %-17s%-31s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
-	@printf '  %-17s%-31s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
-	@printf '  %-17s%-31s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
-	@printf '  %-17s%-31s%s\n' web 'the module, node host and page' '+ clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen, node 20 with npm'
-	@printf '  %-17s%-31s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium firefox-esr webkit2gtk-driver xvfb, as web'
-	@printf '  %-17s%-31s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
-	@printf '  %-17s%-31s%s\n' web-package 'the page in a zip' '+ zip unzip, as test-web'
-	@printf '  %-17s%-31s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
-	@printf '  %-17s%-31s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
-	@printf '  %-17s%-31s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3, as test-web'
-	@printf '  %-17s%-31s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-14-dev'
-	@printf '  %-17s%-31s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
-	@printf '  %-17s%-31s%s\n' lint 'check format and warnings' '+ clang-format clang-tidy, node 20 with npm'
-	@printf '  %-17s%-31s%s\n' clean 'remove every build tree' 'nothing'
+	@printf '  %-17s%-33s%s\n' run 'build the quiz and start it' 'cmake ninja-build g++ make'
+	@printf '  %-17s%-33s%s\n' 'all, build' 'build the quiz (and the tests)' 'as run'
+	@printf '  %-17s%-33s%s\n' test 'build and run the test suite' '+ libgtest-dev'
+	@printf '  %-17s%-33s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run (man-db to read the page)'
+	@printf '  %-17s%-33s%s\n' package 'build and check the .deb' '+ dpkg-dev file man-db lintian devscripts'
+	@printf '  %-17s%-33s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
+	@printf '  %-17s%-33s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
+	@printf '  %-17s%-33s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
+	@printf '  %-17s%-33s%s\n' web 'the module, node host and page' '+ clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 binaryen nodejs npm (Debian 12: the same of 14, then npm install -g node@20)'
+	@printf '  %-17s%-33s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium firefox-esr webkit2gtk-driver xvfb, as web'
+	@printf '  %-17s%-33s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
+	@printf '  %-17s%-33s%s\n' web-package 'the page in a zip and one file' '+ zip unzip, as test-web'
+	@printf '  %-17s%-33s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
+	@printf '  %-17s%-33s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
+	@printf '  %-17s%-33s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3, as test-web'
+	@printf '  %-17s%-33s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-19-dev (Debian 12: libclang-rt-14-dev)'
+	@printf '  %-17s%-33s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
+	@printf '  %-17s%-33s%s\n' lint 'check format and warnings' '+ clang clang-format clang-tidy, node 20 with npm'
+	@printf '  %-17s%-33s%s\n' test-trixie 'test, web, test-web on Debian 13' '+ mmdebstrap, as root'
+	@printf '  %-17s%-33s%s\n' clean 'remove what the build made' 'nothing'
 	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 
 # Each fuzz target for FUZZ_SECONDS, from the committed corpus; a crash fails.
@@ -94,8 +98,17 @@ FUZZ_SECONDS ?= 60
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TARGETS = line_reader quiz
 
+# libFuzzer is in the run-time package of clang's own version: libclang-rt-14-dev on
+# Debian 12, libclang-rt-19-dev on Debian 13.
+need_libfuzzer = @printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' | \
+  clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null || \
+  { echo "make $@ needs the Debian packages: libclang-rt-$$(clang++ -dumpversion | cut -d. -f1)-dev"; \
+    exit 1; }
+
 .PHONY: fuzz
 fuzz:
+	$(call check-tools,clang++:clang)
+	$(need_libfuzzer)
 	$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 	set -e; for target in $(FUZZ_TARGETS); do \
@@ -107,6 +120,7 @@ fuzz:
 # Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+MINGW = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
 export WINEDEBUG ?= -all
 # Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
 # makes no menu entries in the home folder, nor asks for Mono or Gecko. The first start in
@@ -121,16 +135,14 @@ BUILD_TREES += $(WINE_BUILD)
 
 .PHONY: windows test-windows
 windows:
+	$(call check-tools,$(MINGW))
 	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
 test-windows: build
+	$(call check-tools,$(MINGW) wine:wine file:file)
 	$(call need_tests,$(BUILD))
-	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
-	$(call need_tests,$(WINDOWS_BUILD))
-	$(start_wine)
-	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(start_wine))
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 
 # The channel's speed over the fake, then the program against its floor, and the
@@ -189,16 +201,16 @@ package:
 	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
 	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
 	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
-	tests/package_test.sh $(PACKAGE_BUILD)
+	tests/package_test.sh $(PACKAGE_BUILD) || { rm -f $(PACKAGE_BUILD)/quorbel_*.deb; exit 1; }
 	@echo '$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log'
-	@$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log 2>&1 || { cat $(PACKAGE_BUILD)/lintian.log; exit 1; }
+	@$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log 2>&1 || \
+	  { cat $(PACKAGE_BUILD)/lintian.log; rm -f $(PACKAGE_BUILD)/quorbel_*.deb; exit 1; }
 
 # make windows-package: quorbel-VERSION-windows-x86_64.zip, the same bytes from any folder,
 # with the stripped program, README.txt and LICENSE.txt in CR LF, as CPack stages and zips
 # them (CMakeLists.txt); then the zip's program takes a scripted quiz under wine.
 WINDOWS_PACKAGE_BUILD ?= build-windows-package
-WINDOWS_PACKAGE_TOOLS = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64 zip:zip unzip:unzip \
-  wine:wine
+WINDOWS_PACKAGE_TOOLS = $(MINGW) zip:zip unzip:unzip wine:wine
 
 BUILD_TREES += $(WINDOWS_PACKAGE_BUILD)
 
@@ -215,7 +227,7 @@ windows-package:
 	rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip
 	cd $(WINDOWS_PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G External
 	tests/windows_package_test.sh $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip \
-	  $(BUILD)/app/quorbel
+	  $(BUILD)/app/quorbel || { rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip; exit 1; }
 
 # 64- and 32-bit ARM Linux: the program and the whole suite from Debian's cross
 # compilers, run under qemu-user.
@@ -225,16 +237,20 @@ BUILD_TREES += $(ARM64_BUILD) $(ARMHF_BUILD)
 
 .PHONY: test-arm64 test-armhf
 test-arm64:
-	$(call configure,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
-	$(call need_tests,$(ARM64_BUILD))
-	cmake --build $(ARM64_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(ARM64_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
 
 test-armhf:
-	$(call configure,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
-	$(call need_tests,$(ARMHF_BUILD))
-	cmake --build $(ARMHF_BUILD) --parallel $(JOBS)
-	ctest --test-dir $(ARMHF_BUILD) --output-on-failure --parallel $(JOBS)
+	$(call suite,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
+
+# make test-trixie: in a fresh Debian 13 root that mmdebstrap makes in TRIXIE_BUILD from this
+# machine's package sources, the README's Debian 13 lines, make test, make web, make test-web.
+TRIXIE_BUILD ?= build-trixie
+BUILD_TREES += $(TRIXIE_BUILD)
+
+.PHONY: test-trixie
+test-trixie:
+	$(call check-tools,mmdebstrap:mmdebstrap unshare:util-linux)
+	tests/trixie_test.sh $(TRIXIE_BUILD)/root $(if $(WERROR),WERROR=$(WERROR))
 
 # make lint: every C and C++ source formatted as .clang-format says, then the checks
 # of .clang-tidy over the compile commands of a clang build (configured, not built).
@@ -252,7 +268,7 @@ lint:
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
 
 # make web: the module, its node host and the page. build-web/quorbel.wasm, a WASI command
-# for both hosts, from clang-14 for wasm32-wasi; build-web/quorbel, which runs it under node
+# for both hosts, from clang for wasm32-wasi; build-web/quorbel, which runs it under node
 # with this process's standard streams; and $(WEB_SITE), a folder of static files for any web
 # server: web/site/ whole but its tests, the module, and the terminal from web/node_modules.
 WEB_BUILD ?= build-web
@@ -265,15 +281,27 @@ WEB_ZIP = $(WEB_BUILD)/$(file <$(WEB_BUILD)/web-zip-name).zip
 WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
 PORT ?= 8000
+# npm's cache, and the home of the browser the page tests start (its profile, its config,
+# dconf's cache), are kept in the web tree, which make clean removes, not in the home folder.
+WEB_ABS = $(if $(filter /%,$(WEB_BUILD)),$(WEB_BUILD),$(CURDIR)/$(WEB_BUILD))
+WEB_HOME = HOME="$(WEB_ABS)/home" XDG_CONFIG_HOME="$(WEB_ABS)/home/.config" \
+  XDG_CACHE_HOME="$(WEB_ABS)/home/.cache" XDG_DATA_HOME="$(WEB_ABS)/home/.local/share"
+# $(call need_node,TARGET): stops in one line when node 20 or later, or npm, is missing.
+need_node = @v=$$(node --version 2>/dev/null); v=$${v\#v}; command -v npm >/dev/null && \
+  [ "$${v%%.*}" -ge 20 ] 2>/dev/null || { echo "make $(1) needs node 20 or later with npm \
+  ($${v:+node $$v, }see README.md): apt-get install nodejs npm, and on Debian 12 then npm install -g node@20"; \
+  exit 1; }
 
 .PHONY: web test-web serve web-package lint-web bench-web
 web: $(WEB_NPM)
+	$(call need_node,$@)
 	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
 	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
 	$(web_site)
 
 $(WEB_NPM): web/package.json web/package-lock.json
-	cd web && npm ci --no-audit --no-fund
+	$(call need_node,$(firstword $(MAKECMDGOALS) web))
+	cd web && npm_config_cache="$(WEB_ABS)/npm" npm ci --no-audit --no-fund
 
 # The last step of make web. The terminal's ES modules are named .js, a name every server
 # sends as JavaScript, and lose their source-map comments, which name files the site lacks.
@@ -288,50 +316,69 @@ sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
 cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
 cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
+node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
 endef
 
 # The module under a host of the test's own and the shim's calls, the end-to-end tests
 # against build-web/quorbel and the native build they compare it with, then the line
-# discipline, the shim with the module and the report's addresses, the site in headless
-# Chromium (CHROMIUM, else chromium on the PATH, else /usr/bin/chromium) against the native
-# program (the page, and every way of typing into it), and last in all three engines,
-# Chromium, Firefox ESR and WebKitGTK's MiniBrowser, with their state in $(WEB_BUILD)/engines.
+# discipline, the shim with the module, the report's addresses and the single file's build,
+# the site and the single file in headless Chromium (CHROMIUM, else chromium on the PATH,
+# else /usr/bin/chromium) against the native program (the page, and every way of typing
+# into it), and last in all three engines,
+# Chromium, Firefox ESR and WebKitGTK's MiniBrowser, with their state in $(WEB_BUILD)/engines,
+# the single file from a file among them.
 test-web: build web
+	$(call need_node,$@)
 	$(call need_tests,$(BUILD))
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/module.test.js web/site/wasi-calls.test.js
 	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/line-discipline.test.js web/site/wasi.test.js \
-	  web/site/return-addresses.test.js
+	  web/site/return-addresses.test.js web/tools/single-file.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-	  node --test web/site/index.test.js web/site/page.test.js web/site/input.test.js
+	  $(WEB_HOME) node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js \
+	  web/site/input.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-	  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node --test web/site/engines.test.js
+	  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines $(WEB_HOME) node --test \
+	  web/site/engines.test.js web/site/handout-engines.test.js
 
 serve: web
+	$(call need_node,$@)
 	node web/tools/server.js $(WEB_SITE) $(PORT)
 
-# make web-package: the site in a zip, the same bytes from any folder; its unzipped copy
-# then takes a whole quiz in the browser.
+# make web-package: the zip, one folder quorbel-VERSION-web/ with the site, quorbel.html and
+# README.txt, and the single file alone as quorbel-VERSION.html, the same bytes from any
+# folder; the zip's layout is checked, and its unzipped copy takes a whole quiz in the browser.
 WEB_STAGE = $(WEB_BUILD)/zip
+WEB_ZIP_TOP = $(basename $(notdir $(WEB_ZIP)))
+WEB_HTML = $(WEB_BUILD)/$(WEB_ZIP_TOP:%-web=%).html
+# After a failed check: no release file is left.
+drop_web_release = || { rm -f $(WEB_ZIP) $(WEB_HTML); exit 1; }
 web-package: web
 	$(call check-tools,zip:zip unzip:unzip)
 	$(need_date)
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_BUILD)/unzipped && cp -R $(WEB_SITE) $(WEB_STAGE)
+	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_HTML) $(WEB_BUILD)/unzipped
+	mkdir -p $(WEB_STAGE) && cp -R $(WEB_SITE) $(WEB_STAGE)/$(WEB_ZIP_TOP)
+	cp doc/web-readme.txt $(WEB_STAGE)/$(WEB_ZIP_TOP)/README.txt
 	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cmake -DSTAGE=$(WEB_STAGE) -DZIP=$(WEB_ZIP) \
 	  -P cmake/dated_zip.cmake
-	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped
-	QUORBEL_SITE=$(WEB_BUILD)/unzipped QUORBEL_NATIVE=$(BUILD)/app/quorbel \
-	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web node --test --test-name-pattern='whole run' web/site/page.test.js
+	cp $(WEB_SITE)/quorbel.html $(WEB_HTML)
+	tests/web_package_test.sh $(WEB_ZIP) $(WEB_HTML) $(drop_web_release)
+	unzip -q $(WEB_ZIP) -d $(WEB_BUILD)/unzipped $(drop_web_release)
+	QUORBEL_SITE=$(WEB_BUILD)/unzipped/$(WEB_ZIP_TOP) QUORBEL_NATIVE=$(BUILD)/app/quorbel \
+	  QUORBEL_SHOTS=$(WEB_BUILD)/test-web $(WEB_HOME) node --test --test-name-pattern='whole run' \
+	  web/site/page.test.js web/site/handout.test.js $(drop_web_release)
 
 # ESLint over web/ (the site, the node host, the tools, the tests), as part of make lint.
 lint: lint-web
 lint-web: $(WEB_NPM)
-	cd web && npx --no-install eslint --max-warnings 0 .
+	$(call need_node,lint)
+	cd web && npm_config_cache="$(WEB_ABS)/npm" npx --no-install eslint --max-warnings 0 .
 
 # The page's time from load to the first question in Chromium, Firefox ESR and WebKitGTK,
 # as part of make bench.
 bench: bench-web
 bench-web: web
-	QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines node web/tools/bench.js $(WEB_SITE) 10
+	$(call need_node,bench)
+	QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines $(WEB_HOME) node web/tools/bench.js $(WEB_SITE) 10

@@ -48,7 +48,7 @@ TEST(ByteString, ComparesByLengthAndBytes) {
   EXPECT_TRUE(a == "A");
   EXPECT_FALSE(a == "a");
   EXPECT_FALSE(a == "A ");
-  EXPECT_FALSE(a == "");
+  EXPECT_FALSE(a == "");  // NOLINT(readability-container-size-empty): the operator is tested
   EXPECT_TRUE(ByteString(std::string("A\0B", 3)) == std::string_view("A\0B", 3));
   EXPECT_FALSE(ByteString(std::string("A\0B", 3)) == "A");
 }

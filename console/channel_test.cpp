@@ -104,7 +104,7 @@ TEST(ChannelRead, ReturnsLinesOfAnyLengthWhole) {
 TEST(ChannelRead, FindsTheLineEndAtEveryOffsetPastControlBytes) {
   for (std::size_t length = 0; length < 300; ++length) {
     std::string line(length, 'x');
-    for (std::size_t i = 3; i < length; i += 37) line[i] = static_cast<char>(1 + i % 9);
+    for (std::size_t i = 3; i < length; i += 37) line[i] = static_cast<char>(1 + (i % 9));
     // Plenty after the line end, so that it falls inside a full buffer.
     const std::string next(300, 'n');
     for (const char* end : {"\n", "\r", "\r\n", "\x1a"}) {

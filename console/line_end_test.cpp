@@ -42,7 +42,7 @@ TEST(FindLineEnd, FindsWhatAPlainSearchFindsAtEveryOffsetAndAlignment) {
         std::fill(block.get(), begin, '\n');
         for (std::size_t i = 0; i < length; ++i) begin[i] = text[i % text.size()];
         for (std::size_t first = 0; first <= length; ++first) {
-          const std::size_t second = first + 1 + offset % 17;
+          const std::size_t second = first + 1 + (offset % 17);
           if (first < length) begin[first] = kLineEnds[(offset + first) % 3];
           if (second < length) begin[second] = kLineEnds[first % 3];
           const char* const found = FindLineEnd(begin, end);

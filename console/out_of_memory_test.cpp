@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "console/channel.h"
@@ -38,7 +39,14 @@ struct Starving {
   Starving& operator=(const Starving&) = delete;
 };
 
+// Above the ceiling, an allocation fails, and those below it go on succeeding.
+std::atomic<std::size_t> ceiling{SIZE_MAX};
+
 bool Refused(std::size_t size) {
+  if (size > ceiling) {
+    errno = ENOMEM;
+    return true;
+  }
   if (!starving || (!exhausted && size < kLimit)) return false;
   exhausted = true;
   errno = ENOMEM;
@@ -125,6 +133,22 @@ TEST(ChannelOutOfMemory, AnAnswerReadIntoTheOneBeforeNeedsNoMemory) {
     EXPECT_EQ(answer, third);
   }
   exhausted = false;
+}
+
+// Where doubling cannot be had, a line still takes what memory is left, up to
+// the last byte; past that, the append fails and leaves the bytes as they were.
+TEST(ByteStringOutOfMemory, GrowsByLessThanDoublingUpToWhatMemoryHolds) {
+  const std::string chunk(1000, 'x');
+  ByteString line;
+  ceiling = 9001;
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(line.Append(chunk)) << i;
+  EXPECT_TRUE(line.Append("y"));
+  EXPECT_FALSE(line.Append(chunk));
+  ceiling = SIZE_MAX;
+  std::string expected;
+  for (int i = 0; i < 9; ++i) expected += chunk;
+  EXPECT_EQ(line.size(), expected.size() + 1);
+  EXPECT_TRUE(line == expected + "y");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ inline void Feed(Descriptor fd, const Launch& launch,
 }
 
 inline double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  return static_cast<double>(time.tv_sec) + (static_cast<double>(time.tv_usec) / 1e6);
 }
 
 // Runs the program, feeding and collecting its streams, for at most kDeadline.

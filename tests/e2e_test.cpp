@@ -44,9 +44,7 @@ const char* Program() {
 }
 
 // Whether the program under test is the node host of the WebAssembly build
-// (QUORBEL_PROGRAM_HOST=node). Node reopens a closed standard stream as
-// /dev/null, so the program never sees one closed; the module's memory has a
-// maximum of its own, and node cannot start under a small address-space limit.
+// (QUORBEL_PROGRAM_HOST=node): the module's memory has a maximum of its own.
 bool UnderNode() {
   const char* host = std::getenv("QUORBEL_PROGRAM_HOST");
   return host != nullptr && std::string_view(host) == "node";
@@ -83,15 +81,19 @@ TEST(Launcher, OutputPastItsCapFailsTheTest) {
 }
 
 TEST(Program, EndedInputRunsToTheReportAtOnce) {
-  const Descriptor null = Descriptor::Open("/dev/null", O_RDONLY);
-  ASSERT_TRUE(null.valid());
-  Times times;
-  const Outcome outcome = RunQuorbel({.in = null.get()}, &times);
-  EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
-                             std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0));
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_LT(times.seconds, 5.0);
+  // Read-write too: an open /dev/null is an ended input however it was opened.
+  for (const int mode : {O_RDONLY, O_RDWR}) {
+    const Descriptor null = Descriptor::Open("/dev/null", mode);
+    ASSERT_TRUE(null.valid());
+    Times times;
+    const Outcome outcome = RunQuorbel({.in = null.get()}, &times);
+    EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
+                               std::string(kIncorrect) + std::string(kTryAgain) + ScoreLines(0, 0))
+        << mode;
+    EXPECT_EQ(outcome.err, "") << mode;
+    EXPECT_EQ(outcome.status, 0) << mode;
+    EXPECT_LT(times.seconds, 5.0) << mode;
+  }
 }
 
 TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
@@ -101,7 +103,6 @@ TEST(Program, OutputThatCannotBeWrittenStopsAtTheFirstLineWith101) {
   const Descriptor full = Descriptor::Open("/dev/full", O_WRONLY);
   ASSERT_TRUE(full.valid());
   for (const int out : {full.get(), kClosed, no_reader.write.get()}) {
-    if (out == kClosed && UnderNode()) continue;  // Node gives it /dev/null instead.
     const Outcome outcome = RunQuorbel({.input = RightAnswersFrom(1), .out = out});
     EXPECT_EQ(outcome.status, 101) << out;
     EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine())) << out;
@@ -130,7 +131,6 @@ TEST(Program, InputThatCannotBeReadStopsWithItsNumber) {
   ASSERT_TRUE(directory.valid());
   const std::pair<int, int> cases[] = {{kClosed, 6}, {directory.get(), 1}};
   for (const auto& [in, error] : cases) {
-    if (in == kClosed && UnderNode()) continue;  // Node gives it /dev/null instead.
     const Outcome outcome = RunQuorbel({.in = in});
     EXPECT_EQ(outcome.out, UpToFirstAnswer()) << error;
     EXPECT_EQ(outcome.status, error);
@@ -153,13 +153,18 @@ TEST(Program, AnswerTooLongForMemoryStopsWith203) {
   EXPECT_TRUE(IsQuizReport(outcome.err, 203, "run.cpp", FirstAnswerLine()));
 }
 
-TEST(Program, MebibyteAnswerIsOneWrongAnswer) {
-  const Outcome outcome =
-      RunQuorbel({.input = std::string(1 << 20, 'x') + "\nA\n" + RightAnswersFrom(2)});
-  EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
-                             RightAtOnceFrom(2) + ScoreLines(29, 97));
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
+// 96 MiB is three quarters of the WebAssembly module's fixed memory: more than
+// doubling the answer's storage could reach there.
+TEST(Program, LongAnswerIsOneWrongAnswer) {
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{96} << 20}) {
+    const Outcome outcome =
+        RunQuorbel({.input = std::string(size, 'x') + "\nA\n" + RightAnswersFrom(2)});
+    EXPECT_EQ(outcome.out, UpToFirstAnswer() + std::string(kEndOfPass) + std::string(kIncorrect) +
+                               RightAtOnceFrom(2) + ScoreLines(29, 97))
+        << size;
+    EXPECT_EQ(outcome.err, "") << size;
+    EXPECT_EQ(outcome.status, 0) << size;
+  }
 }
 
 TEST(Program, ReadsNoFurtherIntoAFileThanItsAnswersNeed) {
@@ -212,14 +217,20 @@ TEST(Program, WriteCallThatTakesNothingStopsAtOnceWith101) {
   EXPECT_TRUE(IsQuizReport(outcome.err, 101, "run.cpp", BannerLine()));
 }
 
+// The processor time of the wait alone: that of a run whose input is there at
+// once is taken off, so that a host's own start-up (node's) is not counted.
 TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
+  Times at_once;
+  const Outcome ready =
+      RunQuorbel({.input = RightAnswersFrom(1), .nonblocking_input = true}, &at_once);
+  ASSERT_EQ(ready.out, AllRight());
   Times times;
   const Outcome outcome = RunQuorbel(
       {.input = RightAnswersFrom(1), .nonblocking_input = true, .input_delay_ms = 400}, &times);
   EXPECT_EQ(outcome.out, AllRight());
   EXPECT_EQ(outcome.status, 0);
   EXPECT_GE(times.seconds, 0.4);
-  EXPECT_LT(times.cpu_seconds, 0.2) << "busy while waiting for input";
+  EXPECT_LT(times.cpu_seconds - at_once.cpu_seconds, 0.15) << "busy while waiting for input";
 }
 
 TEST(Program, ClosedOutputAndErrorStillExitWith101) {
@@ -295,6 +306,8 @@ TEST(Program, AnotherBuildMatchesThisOneByteForByte) {
       {.input = RightAnswersFrom(1), .out = full.get()},
       {.in = directory.get()},
       {.input = RightAnswersFrom(1), .close_out_after = UpToFirstAnswer().size()},
+      {.in = kClosed},
+      {.input = RightAnswersFrom(1), .out = kClosed},
   };
   for (const Launch& failure : failures) {
     Launch native_launch = failure;

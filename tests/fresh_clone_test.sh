@@ -3,9 +3,10 @@
 # without GoogleTest and make test then names the package; a failed configure heals on the next
 # plain make run; WERROR=1 reaches the compiler after a plain build; make clean leaves no build
 # tree; make package without its tools names them and says nothing else. Then from a git archive
-# export in a folder with a blank in its path, without git or dpkg-parsechangelog: make package
-# and make windows-package work, quietly, dated from the changelog, touching nothing in $HOME,
-# and make clean leaves the export as it came. Usage: fresh_clone_test.sh [MAKE ARGUMENTS...]
+# export in a folder with a blank in its path, without git or dpkg-parsechangelog: make package,
+# make windows-package and make web-package work, quietly, dated from the changelog, touching
+# nothing in $HOME (not wine, npm nor the browser), and make clean leaves the export as it came.
+# Usage: fresh_clone_test.sh [MAKE ARGUMENTS...]
 set -euo pipefail
 exec </dev/null
 unset MAKEFLAGS MFLAGS MAKELEVEL BUILD CMAKE_FLAGS WERROR
@@ -22,9 +23,9 @@ fail() {
   exit 1
 }
 
-# One answer a line: right at the second, first and third attempts, then past the third, then
-# right at once; the empty line is the wait for Enter.
-printf 'B\nA\nD\na\n A\nA\nx\ny\nz\nC\nC\nA\nD\nB\nD\nB\n\n' >"$work/answers"
+# The answers every release test plays, one a line: right at the second, first and third
+# attempts, then past the third, then right at once; the empty line is the wait for Enter.
+cp tests/answers.txt "$work/answers"
 printf 'your score: \r\n24 out of 30 : %%80\r\n' >"$work/score"
 no_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 
@@ -117,7 +118,7 @@ release() {
   ! grep -e 'root privileges' -e 'Fortify' -e 'protection' -e 'Control flow' "$work/log" ||
     fail "make $* from an export was not quiet"
 }
-release package windows-package "$@"
+release package windows-package web-package "$@"
 # Each is dated from the changelog: the zip's entries to the minute, as zip keeps the date.
 # Each listing is read whole first: grep -q may stop early, and pipefail would
 # then take the lister's broken pipe for a failure.
@@ -132,4 +133,4 @@ grep -q " $(TZ=UTC date -d "$changelog_date" '+%Y-%m-%d %H:%M') ./usr/games/quor
 [ -z "$(ls -A "$work/home")" ] || fail "the release targets wrote in HOME: $(ls -A "$work/home")"
 make -s clean
 diff -r "$work/pristine" "$unpacked" || fail "make clean did not leave the export as it came"
-echo "fresh clone test passed: trees $trees; package and windows-package from an export"
+echo "fresh clone test passed: trees $trees; package, windows-package and web-package from an export"

@@ -16,7 +16,7 @@ for path in ./usr/games/quorbel ./usr/share/man/man6/quorbel.6.gz \
 done
 
 dpkg -x "$deb" "$root"
-printf 'B\nA\nD\na\n A\nA\nx\ny\nz\nC\nC\nA\nD\nB\nD\nB\n\n' >"$root/answers"
+cp "$source/tests/answers.txt" "$root/answers"
 
 # Records what PROGRAM writes and its exit status in DIR, for input INPUT, with
 # standard output closed when CLOSED is "closed". Addresses vary from run to run.
@@ -76,10 +76,16 @@ EOF
 
 # Not checked: fortify, as none of the program's libc calls has a buffer size
 # the compiler can see, and control-flow protection, which its code has but
-# Debian 12's C start files do not mark, so the linked program shows none.
-# Its findings are shown only when a check fails: those it skips read like failures.
-hardening=$(hardening-check --nocfprotection --nofortify "$program" 2>&1) ||
-  { echo "$hardening"; exit 1; }
+# the C start files of Debian 12 and 13 do not mark, so the linked program shows
+# none. Branch protection (Debian 13's check) is ARM64's alone: elsewhere no
+# program can have it. Its findings are shown only when a check fails: those it
+# skips read like failures.
+skip=(--nocfprotection --nofortify)
+options=$(hardening-check --help 2>&1 || true)
+if [ "$(dpkg --print-architecture)" != arm64 ] && [[ $options == *--nobranchprotection* ]]; then
+  skip+=(--nobranchprotection)
+fi
+hardening=$(hardening-check "${skip[@]}" "$program" 2>&1) || { echo "$hardening"; exit 1; }
 
 man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null
 echo "package test passed: $deb"

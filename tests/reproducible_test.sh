@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, the Windows zip and the web zip of the committed tree twice,
-# from clones in two folders of different paths, one after the other, and
-# requires each to be the same bytes both times.
+# Builds the Debian package, the Windows zip, the web zip and the single-file page of the
+# committed tree twice, from clones in two folders of different paths, one after the other,
+# and requires each to be the same bytes both times.
 # Usage: reproducible_test.sh [MAKE ARGUMENTS...]
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,12 +28,13 @@ for folder in "${folders[@]}"; do
     no_trace dpkg-deb --fsys-tarfile build-package/quorbel_*.deb
     no_trace unzip -p build-windows-package/quorbel-*-windows-x86_64.zip
     no_trace unzip -p build-web/quorbel-*-web.zip
+    no_trace cat build-web/quorbel-*[0-9].html
     no_trace cat build-package/app/quorbel build-windows-package/app/quorbel.exe )
 done
 
 cd "${folders[0]}"
 for file in build-package/quorbel_*.deb build-windows-package/quorbel-*-windows-x86_64.zip \
-  build-web/quorbel-*-web.zip; do
+  build-web/quorbel-*-web.zip build-web/quorbel-*[0-9].html; do
   if ! cmp "$file" "${folders[1]}/$file"; then
     case $file in
       *.deb) diff <(dpkg -c "$file") <(dpkg -c "${folders[1]}/$file") || true ;;

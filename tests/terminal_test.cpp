@@ -139,11 +139,17 @@ struct HungUp {
   double seconds = 0;  // From the hang-up to the end of the program.
 };
 
-// Reads `fd` until it ends, or until what came ends with `until`.
+// Reads `fd` until it ends, or until what came ends with `until`; at most 1 MiB
+// and 10 seconds, so that a program that loops fails the test instead of hanging it.
 std::string ReadUntil(int fd, std::string_view until = {}) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::string text;
   char buffer[1024];
-  while (until.empty() || !std::string_view(text).ends_with(until)) {
+  while ((until.empty() || !std::string_view(text).ends_with(until)) && text.size() < (1 << 20)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -151,10 +157,13 @@ std::string ReadUntil(int fd, std::string_view until = {}) {
   return text;
 }
 
-// Runs the program as under nohup, SIGHUP ignored and output to pipes, on a
-// terminal that hangs up before the start, or once the program has written
-// `wait_for` after `typed` was typed.
-HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
+// Whose terminal hangs up: the program's controlling terminal, with SIGHUP
+// ignored as under nohup, or a terminal it only reads, in a session of its own.
+enum class Owner { kControlling, kNotControlling };
+
+// Runs the program with output to pipes on a terminal that hangs up before the
+// start, or once the program has written `wait_for` after `typed` was typed.
+HungUp RunAndHangUp(Owner owner, bool before_start, std::string_view typed = {},
                     std::string_view wait_for = {}) {
   test::Pipe out = test::Pipe::Open();
   test::Pipe err = test::Pipe::Open();
@@ -163,10 +172,24 @@ HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
   for (const test::Pipe* pipe : {&out, &err, &ready, &go}) EXPECT_TRUE(pipe->read.valid());
   const test::Command command(Program());
   int master_fd = -1;
-  const pid_t pid = ::forkpty(&master_fd, nullptr, nullptr, nullptr);
+  int terminal_fd = -1;
+  pid_t pid = -1;
+  if (owner == Owner::kControlling) {
+    pid = ::forkpty(&master_fd, nullptr, nullptr, nullptr);
+  } else {
+    EXPECT_EQ(::openpty(&master_fd, &terminal_fd, nullptr, nullptr, nullptr), 0);
+    pid = ::fork();
+  }
   if (pid == 0) {
     // The pipes close on exec; only the two the program writes to stay.
-    ::signal(SIGHUP, SIG_IGN);
+    if (owner == Owner::kControlling) {
+      ::signal(SIGHUP, SIG_IGN);
+    } else {
+      ::setsid();
+      ::dup2(terminal_fd, 0);
+      ::close(terminal_fd);
+      ::close(master_fd);
+    }
     ::dup2(out.write.get(), 1);
     ::dup2(err.write.get(), 2);
     go.write.Reset();
@@ -177,6 +200,7 @@ HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
     command.Exec();
     ::_exit(127);
   }
+  if (terminal_fd >= 0) ::close(terminal_fd);
   test::Descriptor master(master_fd);
   for (test::Descriptor* end : {&out.write, &err.write, &ready.write, &go.read}) end->Reset();
   char byte = 0;
@@ -195,14 +219,19 @@ HungUp RunAndHangUp(bool before_start, std::string_view typed = {},
   result.out += ReadUntil(out.read.get());
   result.err = ReadUntil(err.read.get());
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  for (int wait = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++wait) {
+    if (wait == 500) ::kill(pid, SIGKILL);  // Still running after 5 seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - hang_up).count();
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
 }
 
-TEST(Terminal, HangUpIsTheEndOfInputForGood) {
+// A hang-up at every point of a run ends the input at once and for good: the
+// score follows, and the status is 0.
+void ExpectEveryHangUpEndsTheInput(Owner owner) {
   const std::string retries = std::string(kEndOfPass) + std::string(kIncorrect) +
                               std::string(kIncorrect) + std::string(kTryAgain);
   const std::string whole =
@@ -212,19 +241,28 @@ TEST(Terminal, HangUpIsTheEndOfInputForGood) {
     bool before_start;
     std::string typed;
     std::string wait_for;
+    std::string out;
   };
   const Case cases[] = {
-      {"before the start", true, "", ""},
-      {"at the first answer", false, "", std::string(kQuestion[1])},
-      {"in the further attempts", false, "B\nB\nB\n", retries},
+      {"before the start", true, "", "", whole},
+      {"at the first answer", false, "", std::string(kQuestion[1]), whole},
+      {"in the further attempts", false, "B\nB\nB\n", retries, whole},
+      {"at the final wait", false, RightAnswersFrom(1).substr(0, 20), ScoreLines(30, 100),
+       AllRight()},
   };
   for (const Case& c : cases) {
-    const HungUp result = RunAndHangUp(c.before_start, c.typed, c.wait_for);
-    EXPECT_EQ(result.out, whole) << c.when;
+    const HungUp result = RunAndHangUp(owner, c.before_start, c.typed, c.wait_for);
+    EXPECT_EQ(result.out, c.out) << c.when;
     EXPECT_EQ(result.err, "") << c.when;
     EXPECT_EQ(result.status, 0) << c.when;
     EXPECT_LT(result.seconds, 1.0) << c.when;
   }
+}
+
+TEST(Terminal, HangUpIsTheEndOfInputForGood) { ExpectEveryHangUpEndsTheInput(Owner::kControlling); }
+
+TEST(Terminal, HangUpOfATerminalThatOnlyGivesInputIsTheEndOfInputToo) {
+  ExpectEveryHangUpEndsTheInput(Owner::kNotControlling);
 }
 
 }  // namespace

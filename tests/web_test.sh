@@ -8,10 +8,50 @@ QUORBEL_PROGRAM=$(realpath "$1")
 e2e_test=$2
 terminal_test=$3
 
-# Not here: the closed-stream cases, as node reopens a closed standard stream as
-# /dev/null (those within a test are left out by it, under QUORBEL_PROGRAM_HOST);
-# the retry and empty-write tests, which run a native build made to fail its
-# calls; and the hang-up test, as node sets SIGHUP back to its default at start,
-# so nohup cannot keep it running when its terminal hangs up.
-"$e2e_test" --gtest_filter='-Program.ClosedOutputAndErrorStillExitWith101:Program.InterruptedAndWouldBlockCallsAreRetriedWithoutATrace:Program.WriteCallThatTakesNothingStopsAtOnceWith101'
-"$terminal_test" --gtest_filter='-Terminal.HangUpIsTheEndOfInputForGood'
+# Not here: the retry and empty-write tests, which run a native build made to fail
+# its calls.
+"$e2e_test" --gtest_filter='-Program.InterruptedAndWouldBlockCallsAreRetriedWithoutATrace:Program.WriteCallThatTakesNothingStopsAtOnceWith101'
+"$terminal_test"
+
+# Beside the module, the host's own contract: node's settings change nothing, it
+# starts under an address-space limit, from a folder whose name has a blank, and says
+# in one line why it cannot start.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "web_test.sh: $*" >&2; exit 1; }
+printf 'B\nA\nC\n' >"$work/answers"
+run() { "$@" <"$work/answers" >"$work/out" 2>"$work/err" && echo 0 >"$work/status" || echo $? >"$work/status"; }
+run "$QUORBEL_PROGRAM"
+mv "$work/out" "$work/expected"
+[ "$(cat "$work/status")" = 0 ] && [ ! -s "$work/err" ] || fail "the plain run failed"
+same() {
+  cmp -s "$work/out" "$work/expected" && [ ! -s "$work/err" ] && [ "$(cat "$work/status")" = 0 ] ||
+    fail "$1: $(head -c 300 "$work/err")"
+}
+for setting in NODE_OPTIONS=--jitless NODE_OPTIONS=--inspect=127.0.0.1:0 \
+  NODE_OPTIONS=--frozen-intrinsics NODE_OPTIONS=--trace-warnings NODE_DEBUG=wasi,fs,module \
+  NODE_V8_COVERAGE="$work/coverage" NODE_EXTRA_CA_CERTS="$work/none.pem" NODE_PENDING_DEPRECATION=1; do
+  run env "$setting" "$QUORBEL_PROGRAM"
+  same "$setting"
+done
+[ ! -e "$work/coverage" ] || fail "NODE_V8_COVERAGE made node write coverage"
+# The limit: what the module's 128 MiB memory and node itself need without the trap
+# handler, whose guard regions would take some 10 GiB.
+run sh -c 'ulimit -v 1572864 && exec "$0"' "$QUORBEL_PROGRAM"
+same "ulimit -v of 1.5 GiB"
+
+host="$work/a folder/with blanks"
+mkdir -p "$host"
+cp -R "$(dirname "$QUORBEL_PROGRAM")"/{quorbel,node-host.js,lib,package.json,quorbel.wasm} "$host/"
+run "$host/quorbel"
+same "a host in a folder whose name has blanks"
+head -c 100 "$(dirname "$QUORBEL_PROGRAM")/quorbel.wasm" >"$host/quorbel.wasm"
+run "$host/quorbel"
+[ "$(cat "$work/status")" = 70 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" = 1 ] &&
+  grep -q '^quorbel: cannot start quorbel.wasm: ' "$work/err" ||
+  fail "a broken module: status $(cat "$work/status"), $(head -c 300 "$work/err")"
+run env PATH=/nonexistent "$host/quorbel"
+[ "$(cat "$work/status")" = 127 ] &&
+  [ "$(cat "$work/err")" = "quorbel: node is not on the PATH: the node host needs node 20 or later" ] ||
+  fail "no node: status $(cat "$work/status"), $(head -c 300 "$work/err")"
+echo "web_test.sh: the node host's own checks passed"

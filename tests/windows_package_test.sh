@@ -20,8 +20,8 @@ for text in "$dir"/unzipped/*.txt; do
   fi
 done
 
-# Answers as Notepad writes them: wrong ones, retries and a last empty line.
-printf '%s\r\n' B A D a ' A' A x y z C C A D B D B '' >"$dir/answers.txt"
+# The answers of tests/answers.txt as Notepad writes them, in CR LF.
+sed 's/$/\r/' "$(dirname "$0")/answers.txt" >"$dir/answers.txt"
 # Records what PROGRAM writes for the answers, and its exit status, in DIR.
 record() {
   local dir=$1 status=0

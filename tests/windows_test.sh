@@ -6,8 +6,12 @@ exe=$(realpath "$1")
 e2e_test=$2
 export WINEDEBUG=-all
 
-# A PE32+ x86-64 console program that needs no DLL beyond Windows' own.
-file "$exe" | grep -q 'PE32+ executable (console) x86-64' || { file "$exe"; exit 1; }
+# A PE32+ x86-64 console program that needs no DLL beyond Windows' own. file says
+# "PE32+ executable (console) x86-64" on Debian 12 and, on Debian 13,
+# "PE32+ executable for MS Windows 5.02 (console), x86-64, 18 sections".
+kind=$(file "$exe")
+[[ $kind =~ "PE32+ executable "(for MS Windows [0-9.]+ )?"(console),"?" x86-64" ]] ||
+  { echo "$kind"; exit 1; }
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}' | sort | tr '\n' ' ')
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "needs other DLLs: $dlls"; exit 1; }
 

@@ -41,8 +41,32 @@ int WasiPlatform::Wait(int fd, Ready ready) {
   for (;;) {
     __wasi_size_t events = 0;
     const __wasi_errno_t failure = __wasi_poll_oneoff(&subscription, &happened, 1, &events);
-    if (failure != __WASI_ERRNO_INTR) return failure;
+    if (failure == __WASI_ERRNO_INTR) continue;
+    if (failure != __WASI_ERRNO_SUCCESS) return failure;
+    return events == 1 && !IsConsole(static_cast<Handle>(fd)) ? happened.error : 0;
   }
+}
+
+bool WasiPlatform::ReadErrorEndsInput(int fd, int error) {
+  return error == EIO && IsConsole(static_cast<Handle>(fd));
+}
+
+bool WasiPlatform::InputEndIsFinal(Handle handle) {
+  return !IsConsole(handle) || HungUp(static_cast<int>(handle));
+}
+
+bool WasiPlatform::HungUp(int fd) {
+  __wasi_subscription_t writable{};
+  writable.u.tag = __WASI_EVENTTYPE_FD_WRITE;
+  writable.u.u.fd_write.file_descriptor = static_cast<__wasi_fd_t>(fd);
+  __wasi_event_t happened{};
+  __wasi_size_t events = 0;
+  __wasi_errno_t failure = __WASI_ERRNO_INTR;
+  while (failure == __WASI_ERRNO_INTR)
+    failure = __wasi_poll_oneoff(&writable, &happened, 1, &events);
+  return failure == __WASI_ERRNO_SUCCESS && events == 1 &&
+         (happened.error != __WASI_ERRNO_SUCCESS ||
+          (happened.fd_readwrite.flags & __WASI_EVENTRWFLAGS_FD_READWRITE_HANGUP) != 0);
 }
 
 bool WasiPlatform::IsConsole(Handle handle) {

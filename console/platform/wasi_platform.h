@@ -15,16 +15,21 @@ namespace quorbel::console {
 class WasiPlatform final : public DescriptorPlatform {
  public:
   bool IsConsole(Handle handle) override;
-  // Not a console.
-  bool InputEndIsFinal(Handle handle) override { return !IsConsole(handle); }
+  // Not a console, or one that hung up.
+  bool InputEndIsFinal(Handle handle) override;
   [[noreturn]] void Exit(int status) override;
 
  private:
   int ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   int WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) override;
-  bool ReadErrorEndsInput(int /*fd*/, int /*error*/) override { return false; }
-  // poll_oneoff on one fd_read or fd_write subscription.
+  // A console fails a read with EIO when it hangs up: the end of input.
+  bool ReadErrorEndsInput(int fd, int error) override;
+  // poll_oneoff on one fd_read or fd_write subscription. An error on the event of
+  // a console is left to the call tried again, which tells a hang-up.
   int Wait(int fd, Ready ready) override;
+  // Whether `fd` is a console that hung up: poll_oneoff on its fd_write, which a
+  // live one is ready for at once, gives the event an error or the hang-up flag.
+  bool HungUp(int fd);
 };
 
 }  // namespace quorbel::console

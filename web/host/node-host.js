@@ -1,16 +1,24 @@
-#!/usr/bin/env -S -u NODE_EXTRA_CA_CERTS node --no-warnings
-// The node host, build-web/quorbel: runs build-web/quorbel.wasm, a WASI preview 1
-// command, with this process's standard input, output and error, and exits with
-// the module's status (the host contract: web/README.md). Reads block in node itself,
-// so Asyncify's instrumentation stays idle here. Node reopens a closed standard
-// stream as /dev/null, so a closed stream is not seen as one. It makes no TLS
-// connection, so node starts without NODE_EXTRA_CA_CERTS: reading a bundle of
-// certificates would take most of its start-up.
-import { readFile } from "node:fs/promises";
-import process from "node:process";
+// The node host's script, which build-web/quorbel (web/host/quorbel.sh) starts node
+// on: runs build-web/quorbel.wasm, a WASI preview 1 command, with this process's
+// standard input, output and error, and exits with the module's status (the host
+// contract: web/README.md). Reads block in node itself, so Asyncify's instrumentation
+// stays idle here. Its arguments are what the launcher found before node started:
+// "stdin-closed", "stdout-closed", "stderr-closed" and "sighup-ignored".
+//
+// It uses the global process, not node:process, whose import reads process.stdin,
+// which reopens a terminal for reads that do not block.
+import { closeSync, readFileSync, writeSync } from "node:fs";
 import { WASI } from "node:wasi";
 
 import { moduleImports } from "#site/return-addresses.js";
+
+const EBADF = 8;
+const told = new Set(process.argv.slice(2));
+const closed = ["stdin-closed", "stdout-closed", "stderr-closed"].flatMap((word, fd) =>
+  told.has(word) ? [fd] : [],
+);
+// Node would end on SIGHUP, which the process was started with ignored.
+if (told.has("sighup-ignored")) process.on("SIGHUP", () => {});
 
 const wasi = new WASI({
   version: "preview1",
@@ -21,10 +29,35 @@ const wasi = new WASI({
   stdout: 1,
   stderr: 2,
 });
-const moduleBytes = await readFile(new URL("quorbel.wasm", import.meta.url));
-const module = await WebAssembly.compile(moduleBytes);
-const instance = await WebAssembly.instantiate(
-  module,
-  moduleImports(wasi.wasiImport, () => instance.exports.memory, { moduleBytes }),
-);
-process.exit(wasi.start(instance));
+// A stream that was closed, which node reopened as /dev/null, is a bad descriptor
+// to every call on it, as it would be natively.
+const calls = { ...wasi.wasiImport };
+for (const call of ["fd_read", "fd_write", "fd_fdstat_get", "fd_seek", "fd_close"]) {
+  const real = wasi.wasiImport[call];
+  calls[call] = (fd, ...rest) => (closed.includes(fd) ? EBADF : real(fd, ...rest));
+}
+
+let instance;
+try {
+  const moduleBytes = readFileSync(new URL("quorbel.wasm", import.meta.url));
+  const module = new WebAssembly.Module(moduleBytes);
+  instance = new WebAssembly.Instance(
+    module,
+    moduleImports(calls, () => instance.exports.memory, { moduleBytes }),
+  );
+} catch (error) {
+  const why = String(error?.message ?? error).replace(/\s+/g, " ");
+  if (!closed.includes(2)) writeSync(2, `quorbel: cannot start quorbel.wasm: ${why}\n`);
+  process.exit(70);
+}
+const status = wasi.start(instance);
+// Node restores each standard stream's terminal settings at exit, and aborts where
+// a terminal hung up and refuses them; nothing here changed them, so none is left.
+for (const fd of [0, 1, 2]) {
+  try {
+    closeSync(fd);
+  } catch {
+    // Already closed.
+  }
+}
+process.exit(status);

@@ -21,7 +21,7 @@ function reached(path, seen = new Set()) {
 
 test('index.html preloads every module that its boot module imports, and only those', () => {
   const html = readFileSync(join(SITE, 'index.html'), 'utf8');
-  const boot = [...html.matchAll(/<script type="module" src="([^"]+)">/g)].map((match) => match[1]);
+  const boot = [...html.matchAll(/<script type="module" src="([^"]+)"[^>]*>/g)].map((match) => match[1]);
   assert.equal(boot.length, 1);
   const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((match) => match[1]);
   const modules = [...reached(boot[0])].filter((path) => path !== boot[0]);

@@ -1,6 +1,7 @@
 // The page: the quiz's module behind a terminal that fills the window, how the program ended
 // under it, and a button that starts a fresh run; the text size above it and, for touch
 // screens, a key row under it. Importing it does nothing.
+import { loadModule } from './load-module.js';
 import { openTerminal } from './terminal-view.js';
 import { runLoop } from './run-loop.js';
 import { attachKeyboard } from './keyboard.js';
@@ -9,15 +10,10 @@ import { Transcript } from './transcript.js';
 import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
 
 // Starts the page in `document` (#terminal, #transcript, #end, #outcome, #status, #again,
-// #keys, #smaller, #larger) and returns its terminal. hooks: as runLoop's, for tests.
+// #keys, #smaller, #larger, #help) and returns its terminal. hooks: as runLoop's, for tests.
 export function mount(document, hooks = {}) {
   const element = (id) => document.getElementById(id);
-  const wasm = fetch('quorbel.wasm')
-    .then((response) => {
-      if (!response.ok) throw new Error(`quorbel.wasm: ${response.status} ${response.statusText}`);
-      return response.arrayBuffer();
-    })
-    .then(async (bytes) => ({ module: await WebAssembly.compile(bytes), bytes }));
+  const wasm = loadModule(document);
   const container = element('terminal');
   const { terminal, refit } = openTerminal(container);
   attachTextSize(element('smaller'), element('larger'), terminal, refit);

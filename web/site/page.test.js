@@ -21,6 +21,7 @@ import {
   untilOutput,
   untilStatus,
 } from '../tools/page-driver.js';
+import { hashSource } from '../tools/single-file.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
@@ -128,9 +129,11 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
   const page = await open();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+  const inline = await page.$$eval('script:not([src])', (scripts) => scripts.map((script) => script.text));
+  assert.equal(inline.length, 1);
   assert.equal(
     policy,
-    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'",
+    `default-src 'none'; script-src 'self' ${hashSource(inline[0])} 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'`,
   );
   // The terminal's own <style> elements are refused, and applied by the page instead: its
   // text is white in a monospace font.

@@ -14,7 +14,9 @@ const TYPES = {
 };
 
 // Resolves to the listening server; port 0 takes any free one (see server.address().port).
-export function serve(root, port) {
+// For tests, `types` overrides the content type of an extension and `headers` adds to each
+// file's response, as servers of other set-ups would.
+export function serve(root, port, { types = {}, headers = {} } = {}) {
   const base = resolve(root);
   const server = createServer(async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -27,8 +29,9 @@ export function serve(root, port) {
       if (!file.startsWith(base + sep)) throw new Error('outside the site');
       const body = await readFile(file);
       response.writeHead(200, {
-        'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
+        'Content-Type': types[extname(file)] ?? TYPES[extname(file)] ?? 'application/octet-stream',
         'Content-Length': body.length,
+        ...headers,
       });
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch {

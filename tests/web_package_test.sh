@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Unzips the web download into a scratch folder and checks its layout: one folder named as
+# the zip, with the site, every file its index.html names, quorbel.html the same bytes as
+# the release file, the licences, and doc/web-readme.txt as README.txt, naming what the
+# folder holds; no test of the site's.
+# Usage: web_package_test.sh ZIP HTML
+set -euo pipefail
+zip=$1
+html=$2
+source=$(cd "$(dirname "$0")/.." && pwd)
+top=$(basename "$zip" .zip)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "$zip: $*"; exit 1; }
+
+unzip -q "$zip" -d "$dir"
+[ "$(ls -A "$dir")" = "$top" ] || fail "unpacks into $(ls -A "$dir" | xargs), not one folder $top"
+site=$dir/$top
+for file in index.html quorbel.html quorbel.wasm README.txt LICENSE.txt xterm/LICENSE.txt \
+  xterm/LICENSE-addon-fit.txt; do
+  [ -f "$site/$file" ] || fail "holds no $top/$file"
+done
+# Every file the page names, as its links and scripts name them.
+grep -o -E '(href|src)="[^"]+"' "$site/index.html" | sed -E 's/^[a-z]+="(.*)"$/\1/' >"$dir/named"
+[ -s "$dir/named" ] || fail "index.html names no file"
+while read -r file; do
+  [ -f "$site/$file" ] || fail "index.html names $file, which $top lacks"
+done <"$dir/named"
+tests=$(cd "$site" && find . -name '*.test.js' | xargs)
+[ -z "$tests" ] || fail "holds tests: $tests"
+cmp "$site/quorbel.html" "$html" || fail "quorbel.html differs from $html"
+cmp "$site/README.txt" "$source/doc/web-readme.txt" || fail "README.txt is not doc/web-readme.txt"
+# The README names each file and folder at the top of the folder, but the page's own scripts,
+# which it names together.
+for name in $(cd "$site" && ls -A); do
+  case $name in *.js) continue ;; esac
+  grep -q -F "$name" "$site/README.txt" || fail "README.txt does not name $name"
+done
+echo "web package test passed: $zip"

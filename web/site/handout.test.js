@@ -1,0 +1,214 @@
+// The page as a teacher hands it out, in headless Chromium: quorbel.html opened from a file and
+// framed by another origin, and the site where it cannot start, opened from a file or served
+// by servers of other set-ups. `node --test web/site/handout.test.js` with QUORBEL_SITE,
+// QUORBEL_NATIVE and QUORBEL_SHOTS as for page.test.js.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { start } from '../tools/browser.js';
+import { serve } from '../tools/server.js';
+import { installWasiRecorder } from '../tools/wasi-recorder.js';
+import { ERRNO } from './wasi-abi.js';
+
+const SITE = resolve(process.env.QUORBEL_SITE ?? 'build-web/site');
+const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
+const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
+const KEYS = ['A', 'D', 'A', 'C', 'C', 'A', 'D', 'B', 'D', 'B'];
+const FIRST_QUESTION_SHOWN = 'D: randomize\r\n\r\n';
+const SINGLE_FILE = pathToFileURL(join(SITE, 'quorbel.html')).href;
+
+let session;
+const servers = [];
+before(async () => {
+  session = await start(SITE);
+  mkdirSync(SHOTS, { recursive: true });
+});
+after(async () => {
+  await session?.close();
+  for (const server of servers) server.close();
+});
+
+// The site's address on a server of its own, with these options of serve().
+async function served(root, options) {
+  const server = await serve(root, 0, options);
+  servers.push(server);
+  return `http://127.0.0.1:${server.address().port}/`;
+}
+
+function native(lines) {
+  const result = spawnSync(NATIVE, { input: lines.map((line) => `${line}\n`).join('') });
+  assert.equal(result.status, 0, `${NATIVE}: ${result.stderr}`);
+  return result.stdout.toString('latin1');
+}
+
+// A fresh page at `url`; on close, it must have thrown nothing and asked for nothing but
+// what `allowed` says.
+async function open(url, allowed = (request) => request === url) {
+  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.addInitScript(installWasiRecorder, { EIO: ERRNO.IO });
+  await page.goto(url);
+  page.finish = async () => {
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests.filter((request) => !allowed(request)), []);
+    await context.close();
+  };
+  return page;
+}
+
+const output = (frame, fd) => frame.evaluate((n) => window.quorbelWasi.text(n), fd);
+const untilOutput = (frame, text) =>
+  frame.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
+const untilStatus = (frame, text) =>
+  frame.waitForFunction(
+    (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
+    text,
+  );
+
+async function typeLines(page, lines) {
+  for (const line of lines) {
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+  }
+}
+
+// Whether the page's text on what stopped the quiz is put away, not merely not shown yet.
+const helpPutAway = (page) => page.$eval('#help', (help) => help.hidden);
+
+// Which parts of the page's text on what stopped the quiz are shown, once it is shown.
+async function shownHelp(page) {
+  await page.locator('#help').waitFor({ state: 'visible' });
+  return page.evaluate(() =>
+    [...document.querySelectorAll('#help [data-for]')].filter((part) => !part.hidden).map((part) => part.dataset.for),
+  );
+}
+
+test('quorbel.html from a file plays a whole run in the native bytes, and fetches nothing', async () => {
+  const page = await open(SINGLE_FILE);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  assert.equal(await helpPutAway(page), true);
+  // Its own style sheets are applied, as its policy allows them by hash.
+  assert.deepEqual(await page.$$eval('head style', (styles) => styles.map((style) => style.sheet !== null)), [true, true]);
+  await typeLines(page, [...KEYS, '']);
+  await untilStatus(page, 'exit status 0');
+  assert.equal(await output(page, 1), native([...KEYS, '']));
+  assert.equal(await output(page, 2), '');
+  await page.screenshot({ path: join(SHOTS, 'single-file-end-of-run.png') });
+  await page.finish();
+});
+
+test("quorbel.html from a file: a failing write's report in its exact form, the site's own", async () => {
+  // The report when standard output fails at the first answer, in a page at `url`.
+  async function report(url, allowed) {
+    const page = await open(url, allowed);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await page.evaluate(() => {
+      window.quorbelWasi.failStdout = true;
+    });
+    await typeLines(page, ['A']);
+    await untilStatus(page, 'exit status 101');
+    const stderr = await output(page, 2);
+    await page.finish();
+    return stderr;
+  }
+  const address = '\\$[0-9A-F]{16}';
+  const form = new RegExp(`^Runtime error 101 at (${address})\r\n  \\1 line \\d+ of run\\.cpp\r\n  ${address}\r\n\r\n$`);
+  const single = await report(SINGLE_FILE);
+  assert.match(single, form);
+  assert.equal(single, await report(session.url, (request) => request.startsWith(session.url)));
+});
+
+test('quorbel.html uploaded alone and framed by a page of another origin plays', async () => {
+  const upload = mkdtempSync(join(tmpdir(), 'quorbel-upload-'));
+  const platform = mkdtempSync(join(tmpdir(), 'quorbel-platform-'));
+  try {
+    cpSync(join(SITE, 'quorbel.html'), join(upload, 'quorbel.html'));
+    const file = `${await served(upload)}quorbel.html`;
+    writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<title>Course</title>\n<iframe src="${file}" width="900" height="600"></iframe>\n`);
+    const course = await served(platform);
+    const page = await open(course, (request) => request === course || request === file);
+    const frame = await (await page.waitForSelector('iframe')).contentFrame();
+    assert.notEqual(new URL(file).origin, new URL(course).origin);
+    await untilOutput(frame, FIRST_QUESTION_SHOWN);
+    await page.locator('iframe').click();
+    await typeLines(page, [...KEYS, '']);
+    await untilStatus(frame, 'exit status 0');
+    assert.equal(await output(frame, 1), native([...KEYS, '']));
+    await page.screenshot({ path: join(SHOTS, 'single-file-framed.png') });
+    await page.finish();
+  } finally {
+    rmSync(upload, { recursive: true });
+    rmSync(platform, { recursive: true });
+  }
+});
+
+test('index.html from a file says to open quorbel.html instead', async () => {
+  const page = await open(pathToFileURL(join(SITE, 'index.html')).href, (request) => request.startsWith('file:'));
+  assert.deepEqual(await shownHelp(page), ['known', 'file']);
+  assert.match(await page.locator('#help').innerText(), /Open quorbel\.html instead/);
+  await page.screenshot({ path: join(SHOTS, 'help-file.png') });
+  await page.finish();
+});
+
+test('the site served as other servers do: it plays, or says what stopped it', async (t) => {
+  const noWasm = mkdtempSync(join(tmpdir(), 'quorbel-site-'));
+  cpSync(SITE, noWasm, { recursive: true, filter: (path) => !path.endsWith('quorbel.wasm') });
+  const cases = [
+    { name: 'the module as application/octet-stream', options: { types: { '.wasm': 'application/octet-stream' } } },
+    {
+      name: 'a policy of its own without wasm-unsafe-eval',
+      options: { headers: { 'Content-Security-Policy': "script-src 'self'" } },
+      help: 'policy',
+      shown: /add 'wasm-unsafe-eval' to the script-src/,
+    },
+    {
+      name: 'scripts as text/plain with nosniff',
+      options: { types: { '.js': 'text/plain' }, headers: { 'X-Content-Type-Options': 'nosniff' } },
+      help: 'scripts',
+      shown: /send the files whose names end in \.js as text\/javascript/,
+    },
+    { name: 'no quorbel.wasm', root: noWasm, help: 'module', shown: /quorbel\.wasm: 404 Not Found/ },
+    // Where no script runs at all, the text tells every cause, after a moment.
+    {
+      name: 'a policy of its own refusing every script',
+      options: { headers: { 'Content-Security-Policy': "script-src 'none'" } },
+      help: 'any',
+      shown: /^Quorbel\n\nThe quiz is starting\. If it has not started after a few seconds/,
+    },
+    {
+      name: 'quorbel.html behind a policy refusing inline scripts',
+      path: 'quorbel.html',
+      options: { headers: { 'Content-Security-Policy': "script-src 'self' 'wasm-unsafe-eval'" } },
+      help: 'any',
+      shown: /Open quorbel\.html instead/,
+    },
+  ];
+  try {
+    for (const { name, root = SITE, path = '', options, help, shown } of cases) {
+      await t.test(name, async () => {
+        const site = await served(root, options);
+        const page = await open(site + path, (request) => request.startsWith(site));
+        if (help === undefined) {
+          await untilOutput(page, FIRST_QUESTION_SHOWN);
+          assert.equal(await helpPutAway(page), true);
+        } else {
+          const parts = help === 'any' ? ['unknown', 'file', 'scripts', 'policy', 'module'] : ['known', help];
+          assert.deepEqual(await shownHelp(page), parts);
+          assert.match(await page.locator('#help').innerText(), shown);
+          await page.screenshot({ path: join(SHOTS, `help-${name.replace(/\W+/g, '-')}.png`) });
+        }
+        await page.finish();
+      });
+    }
+  } finally {
+    rmSync(noWasm, { recursive: true });
+  }
+});
