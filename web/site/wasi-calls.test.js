@@ -24,12 +24,18 @@ const CALLS = {
 };
 const PAGES = 5;
 const END = PAGES * 65536; // The first address past the memory.
+// Every import comes before the functions that call them, as newer binaryen requires.
 const CALLS_WAT = `(module
+${Object.entries(CALLS)
+  .map(
+    ([name, params]) =>
+      `  (import "wasi_snapshot_preview1" "${name}" (func $${name} (param ${params}) (result i32)))`,
+  )
+  .join('\n')}
 ${Object.entries(CALLS)
   .map(([name, params]) => {
     const args = params.split(' ').map((_, i) => `(local.get ${i})`).join(' ');
-    return `  (import "wasi_snapshot_preview1" "${name}" (func $${name} (param ${params}) (result i32)))
-  (func (export "${name}") (param ${params}) (result i32) (call $${name} ${args}))`;
+    return `  (func (export "${name}") (param ${params}) (result i32) (call $${name} ${args}))`;
   })
   .join('\n')}
   (memory (export "memory") ${PAGES}))`;
