@@ -323,7 +323,8 @@ endef
 # against build-web/quorbel and the native build they compare it with, then the line
 # discipline, the shim with the module, the report's addresses and the single file's build,
 # the site and the single file in headless Chromium (CHROMIUM, else chromium on the PATH,
-# else /usr/bin/chromium) against the native program, and last in all three engines,
+# else /usr/bin/chromium) against the native program (the page, and every way of typing
+# into it), and last in all three engines,
 # Chromium, Firefox ESR and WebKitGTK's MiniBrowser, with their state in $(WEB_BUILD)/engines,
 # the single file from a file among them.
 test-web: build web
@@ -334,7 +335,8 @@ test-web: build web
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/line-discipline.test.js web/site/wasi.test.js \
 	  web/site/return-addresses.test.js web/tools/single-file.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-	  $(WEB_HOME) node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js
+	  $(WEB_HOME) node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js \
+	  web/site/input.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
 	  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines $(WEB_HOME) node --test \
 	  web/site/engines.test.js web/site/handout-engines.test.js

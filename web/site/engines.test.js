@@ -30,6 +30,7 @@ function native(lines) {
 }
 
 const output = (page, fd) => page.eval((n) => window.quorbelRecorder.text(n), fd);
+const read = (page) => output(page, 0);
 const untilOutput = (page, text) => page.until((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
 const untilEnd = (page) =>
   page.until(() => !document.getElementById('end').hidden && document.getElementById('status').textContent);
@@ -173,6 +174,78 @@ for (const engine of engines) {
         assert.equal(functionAt(Number.parseInt(caller, 16)), '__original_main');
         await screen(page, stderr.replace(/\r\n/g, '\n').trimEnd());
         await page.screenshot(join(SHOTS, `${engine}-failed-write.png`));
+      }));
+
+    test('Tab and Shift+Tab move focus and enter nothing', () =>
+      withPage(async (page) => {
+        // Shift+Tab first: headless, Tab from the page's last control leaves the page.
+        const focused = () =>
+          page.eval(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.id);
+        await page.press('Shift+Tab');
+        assert.equal(await focused(), 'Larger text');
+        await page.press('Tab');
+        assert.equal(await focused(), 'Your answer');
+        await page.type('A');
+        await page.press('Shift+Tab');
+        await page.press('Tab');
+        await page.type('\r');
+        await untilOutput(page, 'what number is 1101001');
+        assert.equal(await read(page), 'A\n');
+      }));
+
+    test('a paste reaches the program as pasted, its controls shown as ^X', () =>
+      withPage(async (page) => {
+        // A paste event of the page's own where the engine lets it carry text; Firefox's
+        // carries none, so there the clipboard's text and Ctrl+V.
+        const text = 'B\x1b[2J\x9b\nA\n';
+        const pasted = await page.eval((data) => {
+          const transfer = new DataTransfer();
+          transfer.setData('text/plain', data);
+          const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+          if (!event.clipboardData?.types.includes('text/plain')) return false;
+          document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+          return true;
+        }, text);
+        if (!pasted) {
+          await page.type('x\b'); // A key press first: writing the clipboard needs one.
+          await page.eval((data) => navigator.clipboard.writeText(data), text);
+          await page.press('Control+V');
+        }
+        await untilOutput(page, 'what number is 1101001');
+        assert.equal(await read(page), Buffer.from(text).toString('latin1'));
+        await screen(page, 'D: randomize\n\nB^[[2JM-^[\n');
+      }));
+
+    test('Backspace erases on the screen what it takes, back over a wrap', () =>
+      withPage(async (page) => {
+        const cols = await page.eval(() => window.quorbelRecorder.terminal.cols);
+        await page.type('x'.repeat(cols + 3));
+        await screen(page, `D: randomize\n\n${'x'.repeat(cols)}\nxxx`);
+        await page.type('\b'.repeat(5));
+        await page.until(
+          (shown) => {
+            const rows = [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.trim());
+            return rows.slice(rows.indexOf('D: randomize') + 1).join('') === shown;
+          },
+          'x'.repeat(cols - 2),
+        );
+        await page.type('\r');
+        await untilOutput(page, 'incorrect');
+        assert.equal(await read(page), `${'x'.repeat(cols - 2)}\n`);
+      }));
+
+    test('after the end a stray Enter starts no new run', () =>
+      withPage(async (page) => {
+        for (const line of [...KEYS, '']) await page.type(`${line}\r`);
+        assert.equal(await untilEnd(page), 'exit status 0');
+        const ended = await output(page, 1);
+        await page.type('\r');
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        await page.type('\r');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.equal(await output(page, 1), ended);
+        assert.equal(await page.eval(() => document.getElementById('end').hidden), false);
+        await screen(page, 'your score:\n30 out of 30 : %100');
       }));
   });
 }

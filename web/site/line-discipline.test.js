@@ -5,11 +5,17 @@ import { ECHO_BATCH, LineDiscipline } from './line-discipline.js';
 
 const decoder = new TextDecoder();
 
-// Feeds each chunk as one input() and returns the echo calls and every read it then gives.
+// Feeds each chunk as one input(), or as one paste() when it is { paste: text }, and returns the echo and erase calls ([erase N]) and every read it then gives.
 function feed(chunks, capacity = 256) {
   const echoes = [];
-  const discipline = new LineDiscipline((text) => echoes.push(text));
-  for (const chunk of chunks) discipline.input(chunk);
+  const discipline = new LineDiscipline(
+    (text) => echoes.push(text),
+    (count) => echoes.push(`[erase ${count}]`),
+  );
+  for (const chunk of chunks) {
+    if (typeof chunk === 'string') discipline.input(chunk);
+    else discipline.paste(chunk.paste);
+  }
   const reads = [];
   while (discipline.hasInput()) reads.push(decoder.decode(discipline.read(capacity)));
   return { echoes, reads };
@@ -17,10 +23,10 @@ function feed(chunks, capacity = 256) {
 
 const cases = [
   { name: 'Enter echoes CR LF and gives the line with LF', keys: ['A', '\r'], echo: 'A\r\n', reads: ['A\n'] },
-  { name: 'Backspace erases the last key', keys: ['A', 'B', '\x7f', '\r'], echo: 'AB\b \b\r\n', reads: ['A\n'] },
-  { name: 'Ctrl+H erases as Backspace does', keys: ['AB\b\r'], echo: 'AB\b \b\r\n', reads: ['A\n'] },
-  { name: 'Backspace on an empty line does nothing', keys: ['\x7f', '\x7f', 'C\r'], echo: 'C\r\n', reads: ['C\n'] },
-  { name: 'Backspace erases a whole character', keys: ['xé', '\x7f', '\r'], echo: 'xé\b \b\r\n', reads: ['x\n'] },
+  { name: 'Backspace erases the last key', keys: ['A', 'B', '\x7f', '\r'], echo: 'AB[erase 1]\r\n', reads: ['A\n'] },
+  { name: 'Ctrl+H erases as Backspace does', keys: ['AB\b\r'], echo: 'AB[erase 1]\r\n', reads: ['A\n'] },
+  { name: 'Backspace on an empty line does nothing', keys: ['\x7f', '\x7f', 'C\r'], echo: '[erase 0][erase 0]C\r\n', reads: ['C\n'] },
+  { name: 'Backspace erases a whole character', keys: ['xé', '\x7f', '\r'], echo: 'xé[erase 1]\r\n', reads: ['x\n'] },
   { name: 'Ctrl+D at the start of a line is a read of nothing', keys: ['\x04'], echo: '', reads: [''] },
   { name: 'Ctrl+D within a line gives it as it stands', keys: ['AB', '\x04', '\r'], echo: 'AB\r\n', reads: ['AB', '\n'] },
   { name: 'an empty line is its line end', keys: ['\r'], echo: '\r\n', reads: ['\n'] },
@@ -28,7 +34,16 @@ const cases = [
   { name: 'CR LF and LF each end one line', keys: ['A\r\nB\nC\r\r'], echo: 'A\r\nB\r\nC\r\n\r\n', reads: ['A\n', 'B\n', 'C\n', '\n'] },
   { name: 'a paste without a last line end keeps that line', keys: ['A\rB'], echo: 'A\r\nB', reads: ['A\n'] },
   { name: 'arrow keys and other escapes are dropped', keys: ['\x1b[A', 'A', '\x1bOB', '\x1b[1;5C', '\r'], echo: 'A\r\n', reads: ['A\n'] },
-  { name: 'control keys are dropped but for Tab', keys: ['\x03A\t\x1a\r'], echo: 'A\t\r\n', reads: ['A\t\n'] },
+  { name: 'control keys are dropped, Tab too', keys: ['\x03A\t\x1a\r'], echo: 'A\r\n', reads: ['A\n'] },
+  { name: 'typed C1 controls are dropped', keys: ['\x9bA\x85\x90\r'], echo: 'A\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases a whole astral character', keys: ['A😀', '\x7f', '\r'], echo: 'A😀[erase 1]\r\n', reads: ['A\n'] },
+  { name: 'Ctrl+U erases the line typed so far', keys: ['BAD', '\x15', 'A\r'], echo: 'BAD[erase 3]A\r\n', reads: ['A\n'] },
+  { name: 'Ctrl+U erases a pasted line with its shown controls', keys: [{ paste: 'x\x1b\x9by' }, '\x15', '\r'], echo: 'x^[M-^[y[erase 8]\r\n', reads: ['\n'] },
+  { name: 'a paste keeps its control characters, shown ^X', keys: [{ paste: 'A\x1b[31m\x07\t\x7f\x04\r' }], echo: 'A^[[31m^G^I^?^D\r\n', reads: ['A\x1b[31m\x07\t\x7f\x04\n'] },
+  { name: 'a paste keeps C1 controls, shown M-^X', keys: [{ paste: '\x9b1$r\x90q\x9f\n' }], echo: 'M-^[1$rM-^PqM-^_\r\n', reads: ['\x9b1$r\x90q\x9f\n'] },
+  { name: 'Backspace after a pasted control erases its two shown characters', keys: [{ paste: 'A\x1b' }, '\x7f', '\x7f', 'B\r'], echo: 'A^[[erase 2][erase 1]B\r\n', reads: ['B\n'] },
+  { name: 'a paste ends lines at CR, LF and CR LF alike', keys: [{ paste: 'A\r\nB\nC\rD' }, '\r'], echo: 'A\r\nB\r\nC\r\nD\r\n', reads: ['A\n', 'B\n', 'C\n', 'D\n'] },
+  { name: 'typing goes on after a paste without a line end', keys: [{ paste: 'AB' }, '\x7f', 'C\r'], echo: 'AB[erase 1]C\r\n', reads: ['AC\n'] },
   { name: 'blanks stay', keys: [' A \r'], echo: ' A \r\n', reads: [' A \n'] },
   { name: 'UTF-8 for what is not ASCII', keys: ['é€\r'], echo: 'é€\r\n', reads: ['é€\n'] },
 ];

@@ -1,16 +1,28 @@
-// The page: the quiz's module behind a terminal that fills the window, the exit status under
-// it when the program ends, and a button that starts a fresh run. Importing it does nothing.
+// The page: the quiz's module behind a terminal that fills the window, how the program ended
+// under it, and a button that starts a fresh run; the text size above it and, for touch
+// screens, a key row under it. Importing it does nothing.
 import { loadModule } from './load-module.js';
 import { openTerminal } from './terminal-view.js';
 import { runLoop } from './run-loop.js';
+import { attachKeyboard } from './keyboard.js';
+import { TerminalWriter } from './writer.js';
+import { Transcript } from './transcript.js';
+import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
 
-// Starts the page in `document`, whose elements #terminal, #end, #status, #again and #help
-// it uses.
-// hooks.write(fd, bytes) -> errno, for tests: sees every write and makes it fail with an errno.
+// Starts the page in `document` (#terminal, #transcript, #end, #outcome, #status, #again,
+// #keys, #smaller, #larger, #help) and returns its terminal. hooks: as runLoop's, for tests.
 export function mount(document, hooks = {}) {
   const element = (id) => document.getElementById(id);
   const wasm = loadModule(document);
-  const terminal = openTerminal(element('terminal'));
-  const [end, status, again] = ['end', 'status', 'again'].map(element);
-  runLoop({ wasm, terminal, end, status, again, write: hooks.write });
+  const container = element('terminal');
+  const { terminal, refit } = openTerminal(container);
+  attachTextSize(element('smaller'), element('larger'), terminal, refit);
+  const [end, outcome, status, again] = ['end', 'outcome', 'status', 'again'].map(element);
+  const writer = new TerminalWriter(terminal);
+  const transcript = new Transcript(element('transcript'));
+  const sink = runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks });
+  attachKeyboard(container, terminal.textarea, sink, () => terminal.hasSelection());
+  attachKeyRow(element('keys'), sink);
+  attachTouchScroll(container, terminal);
+  return terminal;
 }

@@ -4,19 +4,27 @@
 // (build-web/test-web, for the screenshots), each relative to the folder it runs in.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { start } from '../tools/browser.js';
-import { record } from '../tools/recorder.js';
+import {
+  FIRST_QUESTION_SHOWN,
+  KEYS,
+  WAIT_FOR_ENTER,
+  focused,
+  native,
+  openPage,
+  output,
+  paste,
+  screen,
+  typeLine,
+  untilOutput,
+  untilStatus,
+} from '../tools/page-driver.js';
 import { hashSource } from '../tools/single-file.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
-const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
 const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
-const KEYS = ['A', 'D', 'A', 'C', 'C', 'A', 'D', 'B', 'D', 'B'];
-const WAIT_FOR_ENTER = '';
-const FIRST_QUESTION_SHOWN = 'D: randomize\r\n\r\n';
 
 let session;
 before(async () => {
@@ -25,74 +33,14 @@ before(async () => {
 });
 after(() => session?.close());
 
-// The native program's standard output, one character a byte, for these lines of input.
-function native(lines) {
-  const result = spawnSync(NATIVE, { input: lines.map((line) => `${line}\n`).join('') });
-  assert.equal(result.status, 0, `${NATIVE}: ${result.stderr}`);
-  return result.stdout.toString('latin1');
-}
-
-// A fresh page of the site, without the files named `missing`; on close, every request it
-// made must have been for the site's own files.
-async function open({ missing = [] } = {}) {
-  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const page = await context.newPage();
-  for (const name of missing) await page.route(`**/${name}`, (route) => route.fulfill({ status: 404, body: 'not found\n' }));
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await record(page);
-  await page.goto(session.url);
-  page.finish = async () => {
-    assert.deepEqual(errors, []);
-    assert.deepEqual(requests.filter((url) => !url.startsWith(session.url)), []);
-    await context.close();
-  };
-  return page;
-}
-
-const focused = (page) => page.evaluate(() => document.activeElement?.id);
-const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
-const untilOutput = (page, text) =>
-  page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
-const untilStatus = (page, text) =>
-  page.waitForFunction(
-    (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
-    text,
-  );
-// The terminal's visible rows as text, once it shows `wanted`, a string or a pattern.
-async function screen(page, wanted = '') {
-  const pattern = wanted instanceof RegExp ? wanted.source : wanted.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const shown = await page.waitForFunction((source) => {
-    const text = [...document.querySelectorAll('.xterm-rows > div')]
-      .map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd())
-      .join('\n');
-    return new RegExp(source).test(text) && text;
-  }, pattern);
-  return shown.jsonValue();
-}
-
-async function typeLine(page, line) {
-  await page.keyboard.type(line);
-  await page.keyboard.press('Enter');
-}
-
-// A paste, as the browser delivers one from the clipboard.
-function paste(page, text) {
-  return page.evaluate((pasted) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', pasted);
-    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
-    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
-  }, text);
-}
+const open = (options) => openPage(session, options);
 
 test('a whole run typed key by key is the native bytes; Start again runs once more', async () => {
   const page = await open();
   for (const line of [...KEYS, WAIT_FOR_ENTER]) await typeLine(page, line);
   await untilStatus(page, 'exit status 0');
-  assert.equal(await focused(page), 'again');
+  // Focus stays in the terminal, where a stray Enter does nothing, not on Start again.
+  assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
   assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
   assert.equal(await output(page, 2), '');
   await screen(page, /your score:\n30 out of 30 : %100/);
@@ -197,7 +145,7 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
   });
   assert.deepEqual(text, { color: 'rgb(255, 255, 255)', font: 'monospace' });
   assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
-  assert.equal(await page.locator('.xterm-accessibility-tree').count(), 1);
+  await page.getByRole('log').getByText('D: randomize').waitFor();
 
   const rows = () => page.locator('.xterm-rows > div').count();
   const bottom = () => page.evaluate(() => document.querySelector('.xterm-screen').getBoundingClientRect().bottom);

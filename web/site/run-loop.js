@@ -1,4 +1,6 @@
 // Runs the module behind the terminal, shows how it ended, and runs it again at "Start again".
+// While a run is in progress, leaving the page asks first; after its end the score stays
+// until Start again is chosen, which no stray key does.
 import { LineDiscipline } from './line-discipline.js';
 import { runAsyncified } from './asyncify.js';
 import { wasiImports } from './wasi.js';
@@ -13,37 +15,70 @@ export function runModule(module, { input, write, moduleBytes }) {
   );
 }
 
-// wasm: a promise of { module, bytes }, the compiled module and its bytes; terminal: an
-// xterm.js Terminal; end, status and again: the footer, its text and its button.
-// write(fd, bytes) -> errno, when given, sees every write of the program first and makes
-// it fail with an errno other than 0.
-export function runLoop({ wasm, terminal, end, status, again, write: hook }) {
-  // Standard output and standard error both go to the terminal, as text.
+// wasm: a promise of { module, bytes }; writer, transcript: where output goes; end, outcome,
+// status, again: the footer. hooks.write(fd, bytes) -> errno sees each write (non-zero fails
+// it), hooks.read(bytes) each read. Returns the sink typing feeds: input(text), paste(text).
+export function runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks = {} }) {
+  let input = null; // The run's line discipline; between runs nothing takes what is typed.
+
+  // Standard output and standard error both go to the terminal, as text, and to the
+  // transcript.
   function write(fd, bytes) {
-    const errno = hook?.(fd, bytes) ?? 0;
-    if (errno === 0) terminal.write(bytes);
+    const errno = hooks.write?.(fd, bytes) ?? 0;
+    if (errno === 0) {
+      writer.write(bytes);
+      transcript.write(bytes);
+    }
     return errno;
   }
 
   async function start() {
     end.hidden = true;
-    terminal.write('\x1bc'); // A full reset, after whatever the last run wrote.
+    writer.write('\x1bc'); // A full reset, after whatever the last run wrote.
+    transcript.clear();
     terminal.focus();
-    const input = new LineDiscipline((text) => terminal.write(text));
-    const typing = terminal.onData((data) => input.input(data));
+    input = new LineDiscipline(
+      (text) => writer.write(text),
+      (count) => writer.erase(count),
+    );
+    if (hooks.read) {
+      const read = input.read.bind(input);
+      input.read = (capacity) => {
+        const bytes = read(capacity);
+        hooks.read(bytes);
+        return bytes;
+      };
+    }
     try {
       const { module, bytes } = await wasm;
       const code = await runModule(module, { input, write, moduleBytes: bytes });
+      outcome.textContent = code === 0 ? 'The quiz has ended.' : 'The quiz stopped on an error.';
       status.textContent = `exit status ${code}`;
+      end.hidden = false;
+      // Focus stays where it was, so that a stray key cannot start a new run: Tab reaches
+      // the button.
     } catch (error) {
+      outcome.textContent = 'The quiz could not start.';
       status.textContent = `stopped: ${error.message}`;
-    } finally {
-      typing.dispose();
+      end.hidden = false;
+      again.focus(); // No score to keep: the one thing left to do.
     }
-    end.hidden = false;
-    again.focus();
+    input = null;
   }
 
   again.addEventListener('click', start);
+  window.addEventListener('beforeunload', (event) => {
+    if (input !== null) event.preventDefault();
+  });
   start();
+  return {
+    input(text) {
+      terminal.scrollToBottom();
+      input?.input(text);
+    },
+    paste(text) {
+      terminal.scrollToBottom();
+      input?.paste(text);
+    },
+  };
 }

@@ -1,4 +1,5 @@
-// The terminal that fills its container and follows its size, focused, in screen-reader mode.
+// The terminal that fills its container and follows its size, focused. Screen readers read
+// the page's transcript rather than its rows; its cursor blinks unless less motion is asked.
 import { Terminal } from './xterm/xterm.js';
 import { FitAddon } from './xterm/addon-fit.js';
 
@@ -22,15 +23,20 @@ function adoptStyles(root) {
   }).observe(root, { subtree: true, childList: true, characterData: true });
 }
 
-// An xterm.js Terminal opened in `container`.
+// An xterm.js Terminal opened in `container`, and refit(), which fits it to the container
+// again after a change of its font.
 export function openTerminal(container) {
   adoptStyles(container);
-  const terminal = new Terminal({ screenReaderMode: true, cursorBlink: true, scrollback: 5000 });
+  const stillCursor = container.ownerDocument.defaultView.matchMedia('(prefers-reduced-motion: reduce)');
+  const terminal = new Terminal({ cursorBlink: !stillCursor.matches, scrollback: 5000 });
+  stillCursor.addEventListener('change', () => {
+    terminal.options.cursorBlink = !stillCursor.matches;
+  });
   const fit = new FitAddon();
   terminal.loadAddon(fit);
   terminal.open(container);
   fit.fit();
   new ResizeObserver(() => fit.fit()).observe(container);
   terminal.focus();
-  return terminal;
+  return { terminal, refit: () => fit.fit() };
 }

@@ -3,11 +3,12 @@
 import { ERRNO } from '../site/wasi-abi.js';
 
 // Runs in the page before its own scripts, with the WASI errno EIO: window.quorbelRecorder,
-// whose write() the tests' boot module hands to mount(), keeps a copy of each write by fd,
-// fails standard output's writes with EIO while failStdout is set, notes the time of each
-// write and collects the page's policy violations.
+// whose write() and read() the tests' boot module hands to mount(), keeps a copy of each
+// write by fd and of each read as fd 0, fails standard output's writes with EIO while
+// failStdout is set, notes the time of each write and collects the page's policy
+// violations; the boot module sets its terminal, for the tests to measure.
 export function installRecorder({ EIO }) {
-  const chunks = { 1: [], 2: [] };
+  const chunks = { 0: [], 1: [], 2: [] };
   const recorder = {
     failStdout: false,
     lastWrite: 0,
@@ -18,13 +19,19 @@ export function installRecorder({ EIO }) {
       recorder.lastWrite = performance.now();
       return 0;
     },
+    read: (bytes) => {
+      chunks[0].push(bytes.slice());
+    },
+    // How many bytes fd got.
+    count(fd) {
+      return chunks[fd].reduce((sum, bytes) => sum + bytes.length, 0);
+    },
     // What fd got, one character a byte.
     text(fd) {
       return chunks[fd].map((bytes) => String.fromCharCode(...bytes)).join('');
     },
     clear() {
-      chunks[1] = [];
-      chunks[2] = [];
+      for (const fd of [0, 1, 2]) chunks[fd] = [];
     },
   };
   window.quorbelRecorder = recorder;
@@ -34,8 +41,10 @@ export function installRecorder({ EIO }) {
 }
 
 // The boot module the tests serve in place of the site's: the page mounted with the recorder.
-const RECORDING_BOOT =
-  "import { mount } from './mount.js';\nmount(document, { write: window.quorbelRecorder.write });\n";
+const RECORDING_BOOT = `import { mount } from './mount.js';
+const recorder = window.quorbelRecorder;
+recorder.terminal = mount(document, { write: recorder.write, read: recorder.read });
+`;
 
 // Makes `page` record before it loads: the recorder installed, and boot.js served as above.
 export async function record(page) {

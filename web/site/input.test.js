@@ -1,0 +1,473 @@
+// Every way a student gives the page text, in headless Chromium, on the desktop and in its
+// device emulation: what reaches the program must be what was typed, once, and what the
+// program writes the native program's bytes. Run as page.test.js is.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { start } from '../tools/browser.js';
+import {
+  FIRST_QUESTION_SHOWN,
+  KEYS,
+  WAIT_FOR_ENTER,
+  native,
+  openPage,
+  output,
+  paste,
+  screen,
+  typeLine,
+  untilOutput,
+  untilStatus,
+} from '../tools/page-driver.js';
+
+const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
+const SHOTS = process.env.QUORBEL_SHOTS ?? 'build-web/test-web';
+const WHOLE_RUN_READ = [...KEYS, WAIT_FOR_ENTER].map((line) => `${line}\n`).join('');
+const FIELD = '.xterm-helper-textarea';
+
+let session;
+before(async () => {
+  session = await start(SITE);
+  mkdirSync(SHOTS, { recursive: true });
+});
+after(() => session?.close());
+
+const read = (page) => page.evaluate(() => window.quorbelRecorder.text(0));
+const utf8 = (text) => Buffer.from(text).toString('latin1');
+// Resolves once the program has read `count` lines in all.
+const untilRead = (page, count) =>
+  page.waitForFunction((n) => window.quorbelRecorder.text(0).split('\n').length > n, count);
+
+// Text dropped on the terminal, as the browser delivers a drag of text.
+function drop(page, text) {
+  return page.evaluate((dropped) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', dropped);
+    const target = document.querySelector('.xterm-screen');
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+    }
+  }, text);
+}
+
+// Android's keyboards: a key press of keyCode 229 that names no key, its text coming a task
+// later, either as an insertText or straight into the field.
+async function android(page, cdp, text, { straightIntoField = false } = {}) {
+  const key = { key: 'Unidentified', code: '', windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 };
+  await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key });
+  await sleep(5);
+  if (straightIntoField) {
+    await page.evaluate(
+      ([selector, typed]) => {
+        const field = document.querySelector(selector);
+        field.value += typed;
+        field.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: typed, bubbles: true }));
+      },
+      [FIELD, text],
+    );
+  } else {
+    await cdp.send('Input.insertText', { text });
+  }
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+}
+
+// An IME's composition, which the terminal shows at its cursor while it is made, then
+// committed.
+async function compose(page, cdp, text) {
+  await cdp.send('Input.imeSetComposition', { text: text.toLowerCase(), selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text, selectionStart: 1, selectionEnd: 1 });
+  await page.waitForFunction((composed) => document.querySelector('.composition-view.active')?.textContent === composed, text);
+  await cdp.send('Input.insertText', { text });
+}
+
+const DEVICES = [
+  { name: 'a phone 320 px wide', viewport: { width: 320, height: 568 } },
+  { name: 'a phone 375 px wide', viewport: { width: 375, height: 667 } },
+  { name: 'a tablet', viewport: { width: 768, height: 1024 } },
+];
+
+for (const device of DEVICES) {
+  test(`on ${device.name}, each answer given another way, the run is the native bytes`, async () => {
+    const page = await openPage(session, { viewport: device.viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+    const cdp = await page.context().newCDPSession(page);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    // A phone's keyboard opens in capitals, and changes no answer.
+    const field = await page.$eval(FIELD, (element) =>
+      ['autocapitalize', 'autocorrect', 'autocomplete', 'spellcheck'].map((name) => element.getAttribute(name)),
+    );
+    assert.deepEqual(field, ['characters', 'off', 'off', 'false']);
+    const enter = () => page.keyboard.press('Enter');
+    const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
+    const ways = [
+      async (key) => {
+        await cdp.send('Input.insertText', { text: key });
+        await enter();
+      },
+      async (key) => {
+        await compose(page, cdp, key);
+        await enter();
+      },
+      async (key) => {
+        await android(page, cdp, key);
+        await enter();
+      },
+      async (key) => {
+        await android(page, cdp, key, { straightIntoField: true });
+        await enter();
+      },
+      (key) => paste(page, `${key}\n`),
+      async (key) => {
+        await drop(page, key);
+        await enter();
+      },
+      async (key) => {
+        await tap(key);
+        await tap('Enter');
+      },
+      async (key) => {
+        await tap('C');
+        await tap('Backspace');
+        await tap(key);
+        await tap('Enter');
+      },
+      async (key) => {
+        await page.locator('.xterm-screen').tap();
+        await typeLine(page, key);
+      },
+      async (key) => {
+        await cdp.send('Input.insertText', { text: `x${key}` });
+        await page.keyboard.press('ArrowLeft');
+        await page.keyboard.press('Home');
+        await page.keyboard.press('Backspace');
+        await page.keyboard.press('Backspace');
+        await cdp.send('Input.insertText', { text: key });
+        await enter();
+      },
+    ];
+    for (const [i, way] of ways.entries()) {
+      await way(KEYS[i]);
+      await untilRead(page, i + 1);
+    }
+    await tap('Enter');
+    await untilStatus(page, 'exit status 0');
+    assert.equal(await read(page), WHOLE_RUN_READ);
+    assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
+    await screen(page, /30 out of 30/);
+    await page.screenshot({ path: join(SHOTS, `end-of-run-${device.viewport.width}.png`) });
+    await page.finish();
+  });
+}
+
+// Asserts that the rows after the question's last line, joined, come to show `expected`.
+async function assertAnswerShown(page, expected) {
+  let shown;
+  for (const deadline = Date.now() + 3000; Date.now() < deadline; await sleep(20)) {
+    shown = await page.evaluate(() => {
+      const rows = [...document.querySelectorAll('.xterm-rows > div')].map((row) =>
+        row.textContent.replace(/\u00a0/g, ' ').trimEnd(),
+      );
+      return rows.slice(rows.lastIndexOf('D: randomize') + 1).join('');
+    });
+    if (shown === expected) return;
+  }
+  assert.equal(shown, expected);
+}
+
+test('Tab and Shift+Tab move focus and enter nothing; after the end Tab reaches Start again', async () => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent);
+  await page.keyboard.press('Tab');
+  assert.notEqual(await focused(), 'Your answer');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'Your answer');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'Larger text');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('A');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Enter');
+  for (const line of KEYS.slice(1)) await typeLine(page, line);
+  await page.keyboard.press('Enter');
+  await untilStatus(page, 'exit status 0');
+  assert.equal(await read(page), WHOLE_RUN_READ);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'Start again');
+  await page.finish();
+});
+
+test('Ctrl+V pastes, Ctrl+C copies the selection, Ctrl+U erases the line', async () => {
+  const page = await openPage(session);
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await page.evaluate(() => navigator.clipboard.writeText('A'));
+  await page.keyboard.type('BAD');
+  await page.keyboard.press('Control+U');
+  await assertAnswerShown(page, '');
+  await page.keyboard.press('Control+V');
+  await assertAnswerShown(page, 'A');
+  await page.keyboard.press('Enter');
+  await untilRead(page, 1);
+  assert.equal(await read(page), 'A\n');
+  // A double click selects the word under it, which Ctrl+C then copies; nothing is typed.
+  const box = await page.locator('.xterm-rows').getByText('D: randomize').boundingBox();
+  await page.mouse.dblclick(box.x + box.width * 0.75, box.y + box.height / 2);
+  await page.keyboard.press('Control+C');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'randomize');
+  await typeLine(page, 'D');
+  await untilRead(page, 2);
+  assert.equal(await read(page), 'A\nD\n');
+  await page.finish();
+});
+
+test('Backspace erases on the screen what it takes from the line, over a wrap and wide characters', async () => {
+  const page = await openPage(session, { viewport: { width: 320, height: 568 } });
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const cols = await page.evaluate(() => window.quorbelRecorder.terminal.cols);
+  // A line one column short of two rows, then a wide character, which goes on to the third
+  // row and leaves the second row's last cell empty.
+  const narrow = 'x'.repeat(2 * cols - 1);
+  await page.keyboard.type(`${narrow}漢字`);
+  await assertAnswerShown(page, `${narrow}漢字`);
+  const cases = [
+    { backspaces: 1, left: `${narrow}漢` },
+    { backspaces: 1, left: narrow },
+    { backspaces: 2, left: narrow.slice(0, -2) },
+    { backspaces: cols, left: narrow.slice(0, -2 - cols) },
+  ];
+  for (const { backspaces, left } of cases) {
+    for (let i = 0; i < backspaces; i++) await page.keyboard.press('Backspace');
+    await assertAnswerShown(page, left);
+  }
+  await page.keyboard.type('漢A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  await untilRead(page, 1);
+  assert.equal(await read(page), utf8(`${narrow.slice(0, -2 - cols)}漢\n`));
+  await page.finish();
+});
+
+test('after the end no stray Enter starts a new run, and a held one starts it only once', async () => {
+  const page = await openPage(session);
+  for (const line of KEYS) await typeLine(page, line);
+  await page.keyboard.press('Enter');
+  await untilStatus(page, 'exit status 0');
+  const ended = await output(page, 1);
+  // A double press and a key held down, 30 to 400 ms after the last Enter.
+  await sleep(30);
+  await page.keyboard.press('Enter');
+  await sleep(100);
+  await page.keyboard.down('Enter');
+  await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  await sleep(300);
+  assert.equal(await output(page, 1), ended);
+  assert.equal(await page.locator('#outcome').textContent(), 'The quiz has ended.');
+  await screen(page, /30 out of 30 : %100/);
+  // Start again chosen with Enter held: one new run, and no answer in it yet.
+  await page.keyboard.press('Tab');
+  await page.evaluate(() => window.quorbelRecorder.clear());
+  for (let i = 0; i < 4; i++) await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await sleep(200);
+  assert.equal(await output(page, 1), native([]).slice(0, (await output(page, 1)).length));
+  assert.equal(await read(page), '');
+  await page.finish();
+});
+
+test('leaving asks first while a run is in progress, never after its end', async () => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await typeLine(page, 'A');
+  const asked = [];
+  page.on('dialog', (dialog) => {
+    asked.push(dialog.type());
+    dialog.dismiss();
+  });
+  await page.close({ runBeforeUnload: true });
+  await sleep(300);
+  assert.deepEqual(asked, ['beforeunload']);
+  assert.equal(page.isClosed(), false);
+  for (const line of KEYS.slice(1)) await typeLine(page, line);
+  await page.keyboard.press('Enter');
+  await untilStatus(page, 'exit status 0');
+  await page.close({ runBeforeUnload: true });
+  await page.waitForEvent('close');
+  assert.deepEqual(asked, ['beforeunload']);
+  await page.finish();
+});
+
+test('pasted control characters reach the program as pasted, shown as ^X, never acted on', async () => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  // ESC, BEL, a CSI that would clear the screen, C1's CSI, DCS and OSC with a query and a
+  // link, a device-attributes query: each would drive the terminal, or make it answer.
+  const pasted = 'A\x1b[2J\x07\x9b8m\x90$qm\x9c\x9d8;;http://x/\x9c\x1b[c\x85';
+  await paste(page, `${pasted}\n`);
+  await untilRead(page, 1);
+  await assertAnswerShown(
+    page,
+    'A^[[2J^GM-^[8mM-^P$qmM-^\\M-^]8;;http://x/M-^\\^[[cM-^Eincorrect. please try again.',
+  );
+  assert.match(await screen(page), /D: randomize/);
+  // Queries the terminal answers (device attributes, status, cursor position, a setting by
+  // DECRQSS, the text colour): its answers never reach the line.
+  await page.evaluate(() =>
+    window.quorbelRecorder.terminal.write('\x1b[c\x1b[5n\x1b[6n\x1b[>c\x1bP$qm\x1b\\\x1b]10;?\x07'),
+  );
+  await typeLine(page, 'A');
+  await untilRead(page, 2);
+  await sleep(200);
+  assert.equal(await read(page), utf8(`${pasted}\nA\n`));
+  assert.equal(await page.locator('.xterm-rows a, .xterm-rows [style*="underline"]').count(), 0);
+  await page.finish();
+});
+
+test('the key row: shown for a finger, hidden for a mouse, named, reached by Tab; a run tapped on it', async () => {
+  const desktop = await openPage(session);
+  await untilOutput(desktop, FIRST_QUESTION_SHOWN);
+  assert.equal(await desktop.getByRole('group', { name: 'Answer keys' }).isVisible(), false);
+  await desktop.finish();
+
+  const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const names = await page.getByRole('group', { name: 'Answer keys' }).getByRole('button').evaluateAll((buttons) =>
+    buttons.map((button) => button.getAttribute('aria-label') ?? button.textContent),
+  );
+  assert.deepEqual(names, ['A', 'B', 'C', 'D', 'Backspace', 'Enter']);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'A');
+  const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
+  await tap('B');
+  await tap('Backspace');
+  await tap('A');
+  await tap('Enter');
+  await untilRead(page, 1);
+  // Enter held on the focused Enter key: one empty answer, however long it is held.
+  for (let i = 0; i < 3; i++) await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  await untilRead(page, 2);
+  for (const key of KEYS.slice(1)) {
+    await tap(key);
+    await tap('Enter');
+  }
+  await tap('Enter');
+  await untilStatus(page, 'exit status 0');
+  const lines = ['A', '', ...KEYS.slice(1), WAIT_FOR_ENTER];
+  assert.equal(await read(page), lines.map((line) => `${line}\n`).join(''));
+  assert.equal(await output(page, 1), native(lines));
+  await page.finish();
+});
+
+test('high contrast shows the cursor and nothing hidden; less motion stops the blink', async () => {
+  const cursor = (page) =>
+    page.evaluate(() => {
+      const element = document.querySelector('.xterm-rows .xterm-cursor');
+      return {
+        background: getComputedStyle(element).backgroundColor,
+        page: getComputedStyle(document.body).backgroundColor,
+        blinks: element.classList.contains('xterm-cursor-blink'),
+      };
+    });
+  for (const { options, shot, blinks } of [
+    { options: { forcedColors: 'active' }, shot: 'forced-colours.png', blinks: true },
+    { options: { reducedMotion: 'reduce' }, shot: 'reduced-motion.png', blinks: false },
+    { options: {}, shot: null, blinks: true },
+  ]) {
+    const page = await openPage(session, options);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await screen(page, 'D: randomize');
+    await typeLine(page, 'B');
+    await screen(page, 'incorrect. please try again.');
+    const shown = await cursor(page);
+    assert.notEqual(shown.background, shown.page, JSON.stringify(options));
+    assert.equal(shown.blinks, blinks, JSON.stringify(options));
+    if (shot) await page.screenshot({ path: join(SHOTS, shot) });
+    await page.finish();
+  }
+});
+
+test('the text follows the browser text size and the page buttons; a touch drag scrolls back', async () => {
+  const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
+  await page.reload();
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const fontSize = () => page.evaluate(() => window.quorbelRecorder.terminal.options.fontSize);
+  assert.equal(await fontSize(), 23);
+  await page.getByRole('button', { name: 'Larger text' }).tap();
+  assert.equal(await fontSize(), 28);
+  await page.getByRole('button', { name: 'Smaller text' }).tap();
+  await page.getByRole('button', { name: 'Smaller text' }).tap();
+  assert.equal(await fontSize(), 20);
+  await page.screenshot({ path: join(SHOTS, 'text-size.png') });
+
+  // Enough wrong answers to scroll the question off the screen, then a drag down.
+  await paste(page, 'x\n'.repeat(40));
+  await untilRead(page, 40);
+  const lastRow = () => page.evaluate(() => window.quorbelRecorder.terminal.buffer.active.viewportY);
+  const bottom = await lastRow();
+  const box = await page.locator('.xterm-screen').boundingBox();
+  const at = (y) => [{ x: box.x + box.width / 2, y }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(box.y + 50) });
+  for (let y = 60; y <= 350; y += 10) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(box.y + y) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  assert.ok((await lastRow()) < bottom - 5, `scrolled from row ${bottom} to ${await lastRow()}`);
+  await page.finish();
+});
+
+test('the question is in the accessibility tree at once; the status says how the quiz ended', async () => {
+  const page = await openPage(session);
+  await page.getByRole('log').getByText('D: randomize').waitFor();
+  await screen(page, 'D: randomize');
+  // Once it is drawn, the log holds it within 0.2 s.
+  await page.evaluate(() => window.quorbelRecorder.clear());
+  await typeLine(page, 'B');
+  await screen(page, 'incorrect. please try again.');
+  const drawn = Date.now();
+  await page.getByRole('log').getByText('incorrect. please try again.').waitFor({ timeout: 200 });
+  assert.ok(Date.now() - drawn <= 200);
+  assert.match(await page.getByRole('log').ariaSnapshot(), /D: randomize[\s\S]*incorrect\. please try again\./);
+  await page.evaluate(() => {
+    window.quorbelRecorder.failStdout = true;
+  });
+  await typeLine(page, 'A');
+  await untilStatus(page, 'exit status 101');
+  assert.equal(await page.getByRole('status').textContent(), 'The quiz stopped on an error. exit status 101');
+  await page.finish();
+});
+
+test('a long pasted answer reaches the program whole while the page keeps answering', async (t) => {
+  const page = await openPage(session);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const size = 4 << 20;
+  await page.evaluate((length) => {
+    const ticks = { last: performance.now(), longest: 0 };
+    window.ticks = ticks;
+    setInterval(() => {
+      const now = performance.now();
+      ticks.longest = Math.max(ticks.longest, now - ticks.last);
+      ticks.last = now;
+    }, 5);
+    const data = new DataTransfer();
+    data.setData('text/plain', `${'x'.repeat(length)}\n`);
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+  }, size);
+  // Typed while the echo is still being drawn: taken after it, as its own answer.
+  await typeLine(page, 'A');
+  await page.waitForFunction((n) => window.quorbelRecorder.count(0) >= n, size + 3);
+  await untilOutput(page, 'what number is 1101001');
+  await screen(page, 'what number is 1101001');
+  const longest = await page.evaluate(() => window.ticks.longest);
+  t.diagnostic(`the longest the page was still: ${Math.round(longest)} ms`);
+  assert.ok(longest < 500, `the page was still for ${longest} ms`);
+  assert.equal(await page.evaluate(() => window.quorbelRecorder.count(0)), size + 3);
+  assert.equal((await read(page)).slice(-3), '\nA\n');
+  await page.finish();
+});

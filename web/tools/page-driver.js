@@ -1,0 +1,77 @@
+// What the page's browser tests share: the native program to compare with, a fresh page of
+// the site with the recorder, and ways to read it and type into it as a person would.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { record } from './recorder.js';
+
+const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
+export const KEYS = ['A', 'D', 'A', 'C', 'C', 'A', 'D', 'B', 'D', 'B'];
+export const WAIT_FOR_ENTER = '';
+export const FIRST_QUESTION_SHOWN = 'D: randomize\r\n\r\n';
+
+// The native program's standard output, one character a byte, for these lines of input.
+export function native(lines) {
+  const result = spawnSync(NATIVE, { input: lines.map((line) => `${line}\n`).join('') });
+  assert.equal(result.status, 0, `${NATIVE}: ${result.stderr}`);
+  return result.stdout.toString('latin1');
+}
+
+// A fresh page of the site in a context of these options (a window of 1000 by 700 unless
+// they say otherwise), without the files named `missing`; on finish(), every request it made
+// must have been for the site's own files and it must have thrown nothing.
+export async function openPage(session, { missing = [], ...options } = {}) {
+  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 }, ...options });
+  const page = await context.newPage();
+  for (const name of missing) await page.route(`**/${name}`, (route) => route.fulfill({ status: 404, body: 'not found\n' }));
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await record(page);
+  await page.goto(session.url);
+  page.finish = async () => {
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests.filter((url) => !url.startsWith(session.url)), []);
+    await context.close();
+  };
+  return page;
+}
+
+// The id of the element that has focus.
+export const focused = (page) => page.evaluate(() => document.activeElement?.id);
+// What fd got (0: what the program read), one character a byte.
+export const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
+export const untilOutput = (page, text) =>
+  page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
+export const untilStatus = (page, text) =>
+  page.waitForFunction(
+    (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
+    text,
+  );
+
+// The terminal's visible rows as text, once it shows `wanted`, a string or a pattern.
+export async function screen(page, wanted = '') {
+  const pattern = wanted instanceof RegExp ? wanted.source : wanted.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const shown = await page.waitForFunction((source) => {
+    const text = [...document.querySelectorAll('.xterm-rows > div')]
+      .map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd())
+      .join('\n');
+    return new RegExp(source).test(text) && text;
+  }, pattern);
+  return shown.jsonValue();
+}
+
+export async function typeLine(page, line) {
+  await page.keyboard.type(line);
+  await page.keyboard.press('Enter');
+}
+
+// A paste, as the browser delivers one from the clipboard.
+export function paste(page, text) {
+  return page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+  }, text);
+}
