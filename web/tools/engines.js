@@ -23,6 +23,16 @@ import { delimiter, dirname, extname, join, resolve } from 'node:path';
 
 export const ENGINES = ['chromium', 'firefox', 'webkit'];
 
+// Chromium's flags for a test: no GPU, and no connection of its own beyond the page's.
+export const CHROMIUM_ARGS = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
 // How long an engine may take to start before launch() gives up.
 const START_MS = 30000;
 // How long until() waits by default, and how often it looks.
@@ -154,14 +164,7 @@ async function launchChromium(executablePath, state, timeout) {
       executablePath,
       timeout,
       env: stateEnv(state),
-      args: [
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
+      args: CHROMIUM_ARGS,
     });
   } finally {
     if (TMPDIR === undefined) delete process.env.TMPDIR;
