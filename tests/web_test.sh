@@ -13,9 +13,10 @@ terminal_test=$3
 "$e2e_test" --gtest_filter='-Program.InterruptedAndWouldBlockCallsAreRetriedWithoutATrace:Program.WriteCallThatTakesNothingStopsAtOnceWith101'
 "$terminal_test"
 
-# Beside the module, the host's own contract: node's settings change nothing, it
-# starts under an address-space limit, from a folder whose name has a blank, and says
-# in one line why it cannot start.
+# Beside the module, the host's own contract: node's settings change nothing, a full
+# GC during the module's reads does not crash its report, it starts under an
+# address-space limit, from a folder whose name has a blank, and says in one line why
+# it cannot start.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "web_test.sh: $*" >&2; exit 1; }
@@ -35,6 +36,21 @@ for setting in NODE_OPTIONS=--jitless NODE_OPTIONS=--inspect=127.0.0.1:0 \
   same "$setting"
 done
 [ ! -e "$work/coverage" ] || fail "NODE_V8_COVERAGE made node write coverage"
+
+# A full GC that compacts, finished while the module reads its endless answer, as a
+# marking thread starved under load finishes it: the answer still stops with 203 and
+# the report, not with a crash in taking the report's stack trace.
+{
+  echo '#!/usr/bin/env bash'
+  printf 'exec env -i %q --disable-wasm-trap-handler --no-warnings --no-concurrent-marking' \
+    "$(command -v node)"
+  printf ' --compact-on-every-full-gc -- %q\n' "$(dirname "$QUORBEL_PROGRAM")/node-host.js"
+} >"$work/gc-host"
+chmod +x "$work/gc-host"
+QUORBEL_PROGRAM="$work/gc-host" "$e2e_test" --gtest_brief=1 \
+  --gtest_filter=Program.AnswerTooLongForMemoryStopsWith203 >"$work/gc-test" 2>&1 ||
+  fail "the endless answer with a full GC during its reads: $(grep -a -m3 'Which is\|Actual' "$work/gc-test")"
+
 # The limit: what the module's 128 MiB memory and node itself need without the trap
 # handler, whose guard regions would take some 10 GiB.
 run sh -c 'ulimit -v 1572864 && exec "$0"' "$QUORBEL_PROGRAM"

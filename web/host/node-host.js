@@ -30,7 +30,9 @@ const wasi = new WASI({
   stderr: 2,
 });
 // A stream that was closed, which node reopened as /dev/null, is a bad descriptor
-// to every call on it, as it would be natively.
+// to every call on it, as it would be natively. The module reads only through this
+// script's own function: node 20's fd_read called straight from the module, with a
+// full GC during the read, leaves a frame stale that the report's stack trace crashes on.
 const calls = { ...wasi.wasiImport };
 for (const call of ["fd_read", "fd_write", "fd_fdstat_get", "fd_seek", "fd_close"]) {
   const real = wasi.wasiImport[call];
