@@ -25,9 +25,8 @@ bool DescriptorPlatform::Read(Handle handle, char* buffer, std::uint32_t size,
 }
 
 // Out of the way, as Recover is: failed reads are rare.
-[[gnu::cold]] bool DescriptorPlatform::ContinueRead(Handle handle, char* buffer,
-                                                    std::uint32_t size, int error,
-                                                    std::uint32_t* count) {
+[[gnu::cold]] bool DescriptorPlatform::ContinueRead(Handle handle, char* buffer, std::uint32_t size,
+                                                    int error, std::uint32_t* count) {
   const int fd = static_cast<int>(handle);
   for (;;) {
     if (ReadErrorEndsInput(fd, error)) {
