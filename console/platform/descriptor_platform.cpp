@@ -20,15 +20,22 @@ Handle DescriptorPlatform::StdHandle(StdStream stream) {
 
 bool DescriptorPlatform::Read(Handle handle, char* buffer, std::uint32_t size,
                               std::uint32_t* count) {
+  const int error = ReadCall(static_cast<int>(handle), buffer, size, count);
+  return error == 0 || ContinueRead(handle, buffer, size, error, count);
+}
+
+// Out of the way, as Recover is: failed reads are rare.
+[[gnu::cold]] bool DescriptorPlatform::ContinueRead(Handle handle, char* buffer, std::uint32_t size,
+                                                    int error, std::uint32_t* count) {
   const int fd = static_cast<int>(handle);
   for (;;) {
-    const int error = ReadCall(fd, buffer, size, count);
-    if (error == 0) return true;
     if (ReadErrorEndsInput(fd, error)) {
       *count = 0;
       return true;
     }
     if (!Recover(fd, error, Ready::kToRead)) return false;
+    error = ReadCall(fd, buffer, size, count);
+    if (error == 0) return true;
   }
 }
 

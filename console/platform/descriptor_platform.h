@@ -16,7 +16,8 @@ namespace quorbel::console {
 class DescriptorPlatform : public Platform {
  public:
   Handle StdHandle(StdStream stream) final;
-  bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) final;
+  // Not final: POSIX's makes the first call itself, from its own frame.
+  bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   std::uint32_t LastError() final { return last_error_; }
   // A UTF-8 console may count the characters it wrote, not the bytes.
   bool ShortWriteIsComplete(Handle handle) final { return IsConsole(handle); }
@@ -33,6 +34,10 @@ class DescriptorPlatform : public Platform {
   DescriptorPlatform() = default;
   // Over `system_write`, the C library's write, called inline by Platform::Write.
   explicit DescriptorPlatform(SystemWrite system_write) : Platform(system_write) {}
+  // What Read does after a call on `handle` failed with `error`: ends the input,
+  // or calls again once recovered, until a call succeeds or cannot be recovered.
+  bool ContinueRead(Handle handle, char* buffer, std::uint32_t size, int error,
+                    std::uint32_t* count);
 
  private:
   // One call of the system's read or write on `fd`: 0 with `*count` set, or the

@@ -35,6 +35,13 @@ PosixPlatform::PosixPlatform(SystemCalls& calls)
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
+  const ssize_t n = calls_.Read(static_cast<int>(handle), buffer, size);
+  if (n < 0) return ContinueRead(handle, buffer, size, errno, count);
+  *count = static_cast<std::uint32_t>(n);
+  return true;
+}
+
 int PosixPlatform::ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) {
   const ssize_t n = calls_.Read(fd, buffer, size);
   if (n < 0) return errno;

@@ -34,6 +34,9 @@ class PosixPlatform final : public DescriptorPlatform {
   // real calls, its writes call the C library's write from the writer's frame.
   explicit PosixPlatform(SystemCalls& calls = RealSystemCalls());
 
+  // Makes its first call itself: each frame between a read and the line reader
+  // costs a misprediction on the way back from the system call.
+  bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   bool IsConsole(Handle handle) override;
   // Not a terminal, or a terminal that has hung up.
   bool InputEndIsFinal(Handle handle) override;
