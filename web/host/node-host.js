@@ -11,8 +11,8 @@ import { closeSync, readFileSync, writeSync } from "node:fs";
 import { WASI } from "node:wasi";
 
 import { moduleImports } from "#site/return-addresses.js";
+import { ERRNO } from "#site/wasi-abi.js";
 
-const EBADF = 8;
 const told = new Set(process.argv.slice(2));
 const closed = ["stdin-closed", "stdout-closed", "stderr-closed"].flatMap((word, fd) =>
   told.has(word) ? [fd] : [],
@@ -36,7 +36,7 @@ const wasi = new WASI({
 const calls = { ...wasi.wasiImport };
 for (const call of ["fd_read", "fd_write", "fd_fdstat_get", "fd_seek", "fd_close"]) {
   const real = wasi.wasiImport[call];
-  calls[call] = (fd, ...rest) => (closed.includes(fd) ? EBADF : real(fd, ...rest));
+  calls[call] = (fd, ...rest) => (closed.includes(fd) ? ERRNO.BADF : real(fd, ...rest));
 }
 
 let instance;
