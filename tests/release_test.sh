@@ -8,12 +8,7 @@ folder=$1 version=$2 with_msi=${3:-}
 status=0
 fail() { echo "release_test: $*" >&2; status=1; }
 
-arch=$(dpkg --print-architecture)
-expected=(SHA256SUMS "quorbel_${version}_${arch}.deb" "quorbel-$version-windows-x86_64.zip"
-          "quorbel-$version-web.zip" "quorbel-$version.html"
-          "quorbel-$version-questions.txt" "quorbel-$version-questions.html")
-[[ $with_msi == msi ]] && expected+=("quorbel-$version-windows-x86_64.msi")
-want=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
+want=$("$(dirname "$0")/release_names.sh" "$version" "$with_msi")
 have=$(cd "$folder" && LC_ALL=C ls -A)
 [[ $have == "$want" ]] || fail "the folder holds:"$'\n'"$have"$'\n'"not:"$'\n'"$want"
 
@@ -29,7 +24,7 @@ mapfile -t marks < <(head -n 2 "$sheet" | tr -d '\r')
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 mkdir "$unpacked/deb" "$unpacked/windows" "$unpacked/web" "$unpacked/html"
-dpkg-deb -x "$folder/quorbel_${version}_${arch}.deb" "$unpacked/deb"
+dpkg-deb -x "$folder/$(grep '\.deb$' <<<"$want")" "$unpacked/deb"
 unzip -q "$folder/quorbel-$version-windows-x86_64.zip" -d "$unpacked/windows"
 unzip -q "$folder/quorbel-$version-web.zip" -d "$unpacked/web"
 cp "$folder/quorbel-$version.html" "$unpacked/html/"
