@@ -83,6 +83,7 @@ help:
 	@printf '  %-17s%-33s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium firefox-esr webkit2gtk-driver xvfb, as web'
 	@printf '  %-17s%-33s%s\n' serve 'serve the page on 127.0.0.1' 'as web'
 	@printf '  %-17s%-33s%s\n' web-package 'the page in a zip and one file' '+ zip unzip, as test-web'
+	@printf '  %-17s%-33s%s\n' release 'every release file, SHA256SUMS' 'as package, windows-package, web-package'
 	@printf '  %-17s%-33s%s\n' test-arm64 'the tests for arm64 in qemu' '+ libgtest-dev g++-aarch64-linux-gnu qemu-user'
 	@printf '  %-17s%-33s%s\n' test-armhf 'the tests for armhf in qemu' '+ libgtest-dev g++-arm-linux-gnueabihf qemu-user'
 	@printf '  %-17s%-33s%s\n' bench 'the benchmarks' '+ libbenchmark-dev python3, as test-web'
@@ -382,3 +383,34 @@ bench: bench-web
 bench-web: web
 	$(call need_node,bench)
 	QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines $(WEB_HOME) node web/tools/bench.js $(WEB_SITE) 10
+
+# make release: every release file, each built and checked by its own target, in one folder
+# $(RELEASE_BUILD)/quorbel-VERSION/ with its SHA256SUMS: the .deb, the Windows zip, the .msi
+# where the Makefile has one (WINDOWS_MSI names it as make windows-msi builds it), the web zip,
+# quorbel-VERSION.html and the teachers' question sheets, which go in no package. The folder
+# is checked: exactly these files, sums that verify, and no sheet among what students get;
+# a folder that fails is removed.
+RELEASE_BUILD ?= build-release
+BUILD_TREES += $(RELEASE_BUILD)
+RELEASE_TARGETS = package windows-package $(if $(WINDOWS_MSI),windows-msi) web-package
+
+.PHONY: release release-folder
+release:
+	@set -e; for target in $(RELEASE_TARGETS) release-folder; do \
+	  echo "make $$target"; $(MAKE) --no-print-directory $$target; done
+
+# The folder alone, from release files already built.
+release-folder:
+	$(call configure,$(BUILD))
+	cmake --build $(BUILD) --parallel $(JOBS) --target question_sheets
+	@set -e; version=$$(cat $(BUILD)/quorbel-version.txt); \
+	folder=$(RELEASE_BUILD)/quorbel-$$version; \
+	echo "$$folder/"; rm -rf $$folder; mkdir -p $$folder; \
+	{ cp $(PACKAGE_BUILD)/quorbel_$${version}_*.deb \
+	    $(WINDOWS_PACKAGE_BUILD)/quorbel-$$version-windows-x86_64.zip $(WINDOWS_MSI) \
+	    $(WEB_BUILD)/quorbel-$$version-web.zip $(WEB_BUILD)/quorbel-$$version.html \
+	    $(BUILD)/quorbel-$$version-questions.txt $(BUILD)/quorbel-$$version-questions.html \
+	    $$folder/ && \
+	  (cd $$folder && LC_ALL=C sha256sum -- * >SHA256SUMS) && \
+	  tests/release_test.sh $$folder $$version $(if $(WINDOWS_MSI),msi); } || \
+	{ rm -rf $$folder; exit 1; }
