@@ -120,7 +120,7 @@ fuzz:
 # Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-MINGW = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
+MINGW = x86_64-w64-mingw32-g++-win32:g++-mingw-w64-x86-64
 export WINEDEBUG ?= -all
 # Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
 # makes no menu entries in the home folder, nor asks for Mono or Gecko. The first start in
