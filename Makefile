@@ -139,11 +139,17 @@ windows:
 	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
+# $(call windows_version,DIR): project()'s version, as the configured tree DIR has it.
+windows_version = $$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(1)/CMakeCache.txt)
+
 test-windows: build
 	$(call check-tools,$(MINGW) wine:wine file:file)
 	$(call need_tests,$(BUILD))
 	$(call suite,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(start_wine))
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
+	tests/windows_imports_test.sh $(WINDOWS_BUILD)/app/quorbel.exe
+	tests/windows_resources_test.sh $(WINDOWS_BUILD)/app/quorbel.exe \
+	  $(call windows_version,$(WINDOWS_BUILD)) app/quorbel.ico
 
 # The channel's speed over the fake, then the program against its floor, and the
 # node host of the WebAssembly build against the program.
