@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
-# Unzips the Windows download into a scratch folder and checks it: exactly its
-# three files, the texts in CR LF, and a scripted quiz under wine that writes
-# what the Linux build writes for the same answers, with exit status 0.
-# Usage: windows_package_test.sh ZIP LINUX_QUORBEL
+# Checks the two Windows downloads. The zip, unzipped into a scratch folder: exactly its three
+# files in one folder quorbel-VERSION-windows/, the texts in CR LF, the program's imports and
+# resources, and a scripted quiz under wine that writes what the Linux build writes for the same
+# answers, with exit status 0. The installer, under wine's msiexec in the prefix WINEPREFIX:
+# installed per machine in Program Files\Quorbel with the zip's files, a Start-menu entry and
+# its version among the installed programs; the installed program takes the same quiz; removed,
+# it leaves no file, folder or registry entry behind.
+# Usage: windows_package_test.sh ZIP MSI LINUX_QUORBEL
 set -euo pipefail
 zip=$1
-linux=$2
+msi=$(realpath "$2")
+linux=$3
+tests=$(dirname "$0")
 export WINEDEBUG=-all
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+name=$(basename "$zip")
+[[ $name =~ ^quorbel-([0-9]+\.[0-9]+\.[0-9]+)-windows-x86_64\.zip$ ]] || { echo "$zip: not a release name"; exit 1; }
+version=${BASH_REMATCH[1]}
+top=quorbel-$version-windows
 
 unzip -q "$zip" -d "$dir/unzipped"
-files=$(cd "$dir/unzipped" && ls -A | xargs)
-[ "$files" = "LICENSE.txt README.txt quorbel.exe" ] || { echo "$zip holds: $files"; exit 1; }
-for text in "$dir"/unzipped/*.txt; do
+files=$(cd "$dir/unzipped" && find . -printf '%y %P\n' | sort | xargs)
+[ "$files" = "d d $top f $top/LICENSE.txt f $top/README.txt f $top/quorbel.exe" ] ||
+  { echo "$zip holds: $files"; exit 1; }
+unzipped=$dir/unzipped/$top
+for text in "$unzipped"/*.txt; do
   # Every line ends with CR LF, the last one too.
   if grep -q $'[^\r]$\|^$' "$text" || [ "$(tail -c1 "$text")" != "" ]; then
     echo "$(basename "$text") has a line end other than CR LF"; exit 1
   fi
 done
+"$tests/windows_imports_test.sh" "$unzipped/quorbel.exe"
+"$tests/windows_resources_test.sh" "$unzipped/quorbel.exe" "$version" "$tests/../app/quorbel.ico"
 
 # The answers of tests/answers.txt as Notepad writes them, in CR LF.
-sed 's/$/\r/' "$(dirname "$0")/answers.txt" >"$dir/answers.txt"
+sed 's/$/\r/' "$tests/answers.txt" >"$dir/answers.txt"
 # Records what PROGRAM writes for the answers, and its exit status, in DIR.
 record() {
   local dir=$1 status=0
@@ -32,9 +46,62 @@ record() {
 }
 wine cmd /c exit >/dev/null 2>&1 || true  # The first start sets up wine.
 record "$dir/linux" "$linux"
-record "$dir/windows" wine "$dir/unzipped/quorbel.exe"
+record "$dir/windows" wine "$unzipped/quorbel.exe"
 [ "$(cat "$dir/linux/status")" = 0 ] && [ -s "$dir/linux/out" ] ||
   { echo "the Linux build did not complete the quiz"; exit 1; }
 diff -r "$dir/linux" "$dir/windows" || { echo "the zip's program differs under wine"; exit 1; }
-wineserver -w  # Nothing of wine runs on, to write in its prefix, once this is done.
-echo "windows package test passed: $zip"
+
+# The installer. The Windows Installer's codes, and each in the packed form under which it
+# names its registry keys (each group's hex digits reversed, the last two groups' in pairs).
+property() { msiinfo export "$msi" Property | sed -n "s/^$1\t//p" | tr -d '\r'; }
+product=$(property ProductCode)
+codes=("$product" "$(property UpgradeCode)")
+codes+=($(msiinfo export "$msi" Component | awk -F'\t' 'NR > 3 {print $2}' | tr -d '\r'))
+pack() {
+  local g=${1//[{\}-]/}
+  echo "$(rev <<<"${g:0:8}")$(rev <<<"${g:8:4}")$(rev <<<"${g:12:4}")$(sed 's/\(.\)\(.\)/\2\1/g' <<<"${g:16}")"
+}
+traces="quorbel"
+for code in "${codes[@]}"; do traces+="\|${code//[{\}]/}\|$(pack "$code")"; done
+c=$WINEPREFIX/drive_c
+installed=$c/"Program Files"/Quorbel
+[ ! -e "$installed" ] || { echo "Quorbel is installed in $WINEPREFIX already"; exit 1; }
+# Whatever the test fails on, the prefix is left without Quorbel.
+trap 'wine msiexec /x "$product" /qn >/dev/null 2>&1; wineserver -w; rm -rf "$dir"' EXIT
+wineserver -w
+snapshot() { (cd "$c" && find . -printf '%y %P\n' | sort); }
+snapshot >"$dir/before"
+registry() { grep -i "$traces" "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" || true; }
+registry >"$dir/registry"
+
+wine msiexec /i "Z:${msi//\//\\}" /qn || { echo "msiexec could not install $msi"; exit 1; }
+wineserver -w  # The registry is written out when wine ends.
+[ -d "$installed" ] || { echo "not installed in C:\Program Files\Quorbel"; exit 1; }
+files=$(cd "$installed" && ls -A | xargs)
+[ "$files" = "LICENSE.txt README.txt quorbel.exe" ] || { echo "installed: $files"; exit 1; }
+for file in LICENSE.txt README.txt quorbel.exe; do
+  cmp "$unzipped/$file" "$installed/$file" || { echo "installed $file is not the zip's"; exit 1; }
+done
+# Wine puts a per-machine Start-menu entry among the user's, where Windows puts it among all
+# users'; either way it starts the installed program in its folder.
+links=$(cd "$c" && find . -path '*/Start Menu/Programs/*' -iname '*quorbel*')
+[[ $links =~ ^\./(ProgramData|users/[^/]+/AppData/Roaming)/Microsoft/Windows/"Start Menu/Programs/Quorbel.lnk"$ ]] ||
+  { echo "Start-menu entries: $links"; exit 1; }
+strings -a "$c/$links" | grep -qxF 'C:\Program Files\Quorbel\quorbel.exe' ||
+  { echo "the Start-menu entry does not start the installed program"; exit 1; }
+# "Apps & features": the machine's list of installed programs, with the version.
+entry=$(sed -n "/^\[Software\\\\\\\\Microsoft\\\\\\\\Windows\\\\\\\\CurrentVersion\\\\\\\\Uninstall\\\\\\\\$product\]/,/^$/p" \
+  "$WINEPREFIX/system.reg")
+grep -qx '"DisplayName"="Quorbel"' <<<"$entry" && grep -qx "\"DisplayVersion\"=\"$version\"" <<<"$entry" ||
+  { echo "not among the machine's installed programs as Quorbel $version:"; echo "$entry"; exit 1; }
+record "$dir/installed" wine 'C:\Program Files\Quorbel\quorbel.exe'
+diff -r "$dir/linux" "$dir/installed" || { echo "the installed program differs under wine"; exit 1; }
+
+wine msiexec /x "$product" /qn || { echo "msiexec could not remove $product"; exit 1; }
+wineserver -w
+# msiexec makes C:\windows\Installer, its cache, on the first install, as Windows has it.
+diff <(grep -vx 'd windows/Installer' "$dir/before") <(snapshot | grep -vx 'd windows/Installer') ||
+  { echo "removing Quorbel left these files changed"; exit 1; }
+diff "$dir/registry" <(registry) || { echo "removing Quorbel left these in the registry"; exit 1; }
+trap 'rm -rf "$dir"' EXIT
+echo "windows package test passed: $zip $msi"
