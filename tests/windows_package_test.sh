@@ -50,6 +50,18 @@ record "$dir/windows" wine "$unzipped/quorbel.exe"
 [ "$(cat "$dir/linux/status")" = 0 ] && [ -s "$dir/linux/out" ] ||
   { echo "the Linux build did not complete the quiz"; exit 1; }
 diff -r "$dir/linux" "$dir/windows" || { echo "the zip's program differs under wine"; exit 1; }
+# Ten right answers as Notepad saves them in "UTF-8", "UTF-8 with BOM" and "Unicode", and the
+# score of each, as README.txt gives them: each line is judged as its bytes are, in every case
+# to the end of the quiz, with exit status 0.
+printf '%s\r\n' A D A C C A D B D B '' >"$dir/utf-8"
+{ printf '\xef\xbb\xbf'; cat "$dir/utf-8"; } >"$dir/utf-8-bom"
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$dir/utf-8"; } >"$dir/unicode"
+for saved in "utf-8:30 out of 30 : %100" "utf-8-bom:1 out of 30 : %3" "unicode:0 out of 30 : %0"; do
+  status=0
+  score=$(wine "$unzipped/quorbel.exe" <"$dir/${saved%%:*}" | tr -d '\r' | grep ' out of 30 : ') ||
+    status=$?
+  [ "$status:$score" = "0:${saved#*:}" ] || { echo "saved ${saved%%:*}: $score, status $status"; exit 1; }
+done
 
 # The installer. The Windows Installer's codes, and each in the packed form under which it
 # names its registry keys (each group's hex digits reversed, the last two groups' in pairs).
