@@ -43,7 +43,8 @@ set(summary "${work}/summary")
 string(ASCII 5 five)
 execute_process(COMMAND "${QUORBEL_msiinfo}" extract "${work}/wixl.msi" "${five}SummaryInformation"
                 OUTPUT_FILE "${summary}" COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${QUORBEL_perl}" "${CMAKE_CURRENT_LIST_DIR}/msi_summary.pl" "${work}/wixl.msi"
-                        "${summary}" "{${package_code}}" "${epoch}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${QUORBEL_perl}" "${CMAKE_CURRENT_LIST_DIR}/msi_summary.pl"
+                        "${work}/wixl.msi" "${summary}" "{${package_code}}" "${epoch}"
+                COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${work}/wixl.msi" "${MSI}")
 file(REMOVE_RECURSE "${work}")

@@ -2,9 +2,9 @@
 # program, whose header strip dates from SOURCE_DATE_EPOCH, then zips the staged files into one
 # folder quorbel-VERSION-windows/ as cmake/dated_zip.cmake does, and makes the installer of the
 # same files as cmake/windows_msi.cmake does: each the same bytes from any folder.
-execute_process(COMMAND "${CPACK_QUORBEL_STRIP}" "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_QUORBEL_PROGRAM}"
-                COMMAND_ERROR_IS_FATAL ANY)
-get_filename_component(staged "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_QUORBEL_PROGRAM}" DIRECTORY)
+set(program "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_QUORBEL_PROGRAM}")
+execute_process(COMMAND "${CPACK_QUORBEL_STRIP}" "${program}" COMMAND_ERROR_IS_FATAL ANY)
+get_filename_component(staged "${program}" DIRECTORY)
 set(top "quorbel-${CPACK_PACKAGE_VERSION}-windows")
 set(STAGE "${CPACK_TOPLEVEL_DIRECTORY}/zip")
 file(REMOVE_RECURSE "${STAGE}")

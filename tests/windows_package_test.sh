@@ -16,7 +16,8 @@ export WINEDEBUG=-all
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 name=$(basename "$zip")
-[[ $name =~ ^quorbel-([0-9]+\.[0-9]+\.[0-9]+)-windows-x86_64\.zip$ ]] || { echo "$zip: not a release name"; exit 1; }
+[[ $name =~ ^quorbel-([0-9]+\.[0-9]+\.[0-9]+)-windows-x86_64\.zip$ ]] ||
+  { echo "$zip: not a release name"; exit 1; }
 version=${BASH_REMATCH[1]}
 top=quorbel-$version-windows
 
@@ -60,7 +61,8 @@ for saved in "utf-8:30 out of 30 : %100" "utf-8-bom:1 out of 30 : %3" "unicode:0
   status=0
   score=$(wine "$unzipped/quorbel.exe" <"$dir/${saved%%:*}" | tr -d '\r' | grep ' out of 30 : ') ||
     status=$?
-  [ "$status:$score" = "0:${saved#*:}" ] || { echo "saved ${saved%%:*}: $score, status $status"; exit 1; }
+  [ "$status:$score" = "0:${saved#*:}" ] ||
+    { echo "saved ${saved%%:*}: $score, status $status"; exit 1; }
 done
 
 # The installer. The Windows Installer's codes, and each in the packed form under which it
@@ -71,7 +73,8 @@ codes=("$product" "$(property UpgradeCode)")
 codes+=($(msiinfo export "$msi" Component | awk -F'\t' 'NR > 3 {print $2}' | tr -d '\r'))
 pack() {
   local g=${1//[{\}-]/}
-  echo "$(rev <<<"${g:0:8}")$(rev <<<"${g:8:4}")$(rev <<<"${g:12:4}")$(sed 's/\(.\)\(.\)/\2\1/g' <<<"${g:16}")"
+  echo "$(rev <<<"${g:0:8}")$(rev <<<"${g:8:4}")$(rev <<<"${g:12:4}")$(
+    sed 's/\(.\)\(.\)/\2\1/g' <<<"${g:16}")"
 }
 traces="quorbel"
 for code in "${codes[@]}"; do traces+="\|${code//[{\}]/}\|$(pack "$code")"; done
@@ -97,17 +100,20 @@ done
 # Wine puts a per-machine Start-menu entry among the user's, where Windows puts it among all
 # users'; either way it starts the installed program in its folder.
 links=$(cd "$c" && find . -path '*/Start Menu/Programs/*' -iname '*quorbel*')
-[[ $links =~ ^\./(ProgramData|users/[^/]+/AppData/Roaming)/Microsoft/Windows/"Start Menu/Programs/Quorbel.lnk"$ ]] ||
+folders='(ProgramData|users/[^/]+/AppData/Roaming)/Microsoft/Windows/Start Menu/Programs'
+[[ $links =~ ^\./$folders/Quorbel\.lnk$ ]] ||
   { echo "Start-menu entries: $links"; exit 1; }
 strings -a "$c/$links" | grep -qxF 'C:\Program Files\Quorbel\quorbel.exe' ||
   { echo "the Start-menu entry does not start the installed program"; exit 1; }
 # "Apps & features": the machine's list of installed programs, with the version.
-entry=$(sed -n "/^\[Software\\\\\\\\Microsoft\\\\\\\\Windows\\\\\\\\CurrentVersion\\\\\\\\Uninstall\\\\\\\\$product\]/,/^$/p" \
+key='Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\'$product
+entry=$(awk -v key="[$key]" 'index($0, key) == 1 {on = 1; next} /^$/ {on = 0} on' \
   "$WINEPREFIX/system.reg")
-grep -qx '"DisplayName"="Quorbel"' <<<"$entry" && grep -qx "\"DisplayVersion\"=\"$version\"" <<<"$entry" ||
-  { echo "not among the machine's installed programs as Quorbel $version:"; echo "$entry"; exit 1; }
+grep -qx '"DisplayName"="Quorbel"' <<<"$entry" &&
+  grep -qx "\"DisplayVersion\"=\"$version\"" <<<"$entry" ||
+  { echo "not among the machine's programs as Quorbel $version:"; echo "$entry"; exit 1; }
 record "$dir/installed" wine 'C:\Program Files\Quorbel\quorbel.exe'
-diff -r "$dir/linux" "$dir/installed" || { echo "the installed program differs under wine"; exit 1; }
+diff -r "$dir/linux" "$dir/installed" || { echo "the installed program differs"; exit 1; }
 
 wine msiexec /x "$product" /qn || { echo "msiexec could not remove $product"; exit 1; }
 wineserver -w

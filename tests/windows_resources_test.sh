@@ -68,7 +68,8 @@ for ((i = 0; i < count; i++)); do
   read -r w h < <(od -An -tu1 -j$at -N2 "$ico")
   bits=$(od -An -tu2 -j$((at + 6)) -N2 "$ico" | xargs)
   bytes=$(od -An -tu4 -j$((at + 8)) -N4 "$ico" | xargs)
-  expected+=$(printf '"\\%03o\\%03o\\000\\000", 1, %d, 0x%xL, %d' "$w" "$h" "$bits" "$bytes" $((i + 1)))
+  expected+=$(printf '"\\%03o\\%03o\\000\\000", 1, %d, 0x%xL, %d' \
+    "$w" "$h" "$bits" "$bytes" $((i + 1)))
   expected+=$'\n'
 done
 actual=$(sed -n '/^1 14 \/\* RT_GROUP_ICON \*\/$/,/^END$/p' <<<"$rc" |
