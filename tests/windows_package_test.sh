@@ -4,8 +4,8 @@
 # resources, and a scripted quiz under wine that writes what the Linux build writes for the same
 # answers, with exit status 0. The installer, under wine's msiexec in the prefix WINEPREFIX:
 # installed per machine in Program Files\Quorbel with the zip's files, a Start-menu entry and
-# its version among the installed programs; the installed program takes the same quiz; removed,
-# it leaves no file, folder or registry entry behind.
+# its version among the installed programs; the installed program takes the same quiz; the next
+# version's installer replaces it; removed, that leaves no file, folder or registry entry behind.
 # Usage: windows_package_test.sh ZIP MSI LINUX_QUORBEL
 set -euo pipefail
 zip=$1
@@ -67,9 +67,14 @@ done
 
 # The installer. The Windows Installer's codes, and each in the packed form under which it
 # names its registry keys (each group's hex digits reversed, the last two groups' in pairs).
-property() { msiinfo export "$msi" Property | sed -n "s/^$1\t//p" | tr -d '\r'; }
-product=$(property ProductCode)
-codes=("$product" "$(property UpgradeCode)")
+property() { msiinfo export "$1" Property | sed -n "s/^$2\t//p" | tr -d '\r'; }
+product=$(property "$msi" ProductCode)
+# A later version, which replaces this one: the same files as the next patch version.
+later_version=${version%.*}.$((${version##*.} + 1))
+SOURCE_DATE_EPOCH=0 cmake -DSTAGE="$unzipped" -DICON="$tests/../app/quorbel.ico" \
+  -DVERSION="$later_version" -DMSI="$dir/later.msi" -P "$tests/../cmake/windows_msi.cmake"
+later=$(property "$dir/later.msi" ProductCode)
+codes=("$product" "$later" "$(property "$msi" UpgradeCode)")
 codes+=($(msiinfo export "$msi" Component | awk -F'\t' 'NR > 3 {print $2}' | tr -d '\r'))
 pack() {
   local g=${1//[{\}-]/}
@@ -82,7 +87,11 @@ c=$WINEPREFIX/drive_c
 installed=$c/"Program Files"/Quorbel
 [ ! -e "$installed" ] || { echo "Quorbel is installed in $WINEPREFIX already"; exit 1; }
 # Whatever the test fails on, the prefix is left without Quorbel.
-trap 'wine msiexec /x "$product" /qn >/dev/null 2>&1; wineserver -w; rm -rf "$dir"' EXIT
+remove_all() {
+  for code in "$product" "$later"; do wine msiexec /x "$code" /qn >/dev/null 2>&1 || true; done
+  wineserver -w
+}
+trap 'remove_all; rm -rf "$dir"' EXIT
 wineserver -w
 snapshot() { (cd "$c" && find . -printf '%y %P\n' | sort); }
 snapshot >"$dir/before"
@@ -105,17 +114,30 @@ folders='(ProgramData|users/[^/]+/AppData/Roaming)/Microsoft/Windows/Start Menu/
   { echo "Start-menu entries: $links"; exit 1; }
 strings -a "$c/$links" | grep -qxF 'C:\Program Files\Quorbel\quorbel.exe' ||
   { echo "the Start-menu entry does not start the installed program"; exit 1; }
-# "Apps & features": the machine's list of installed programs, with the version.
-key='Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\'$product
-entry=$(awk -v key="[$key]" 'index($0, key) == 1 {on = 1; next} /^$/ {on = 0} on' \
-  "$WINEPREFIX/system.reg")
-grep -qx '"DisplayName"="Quorbel"' <<<"$entry" &&
-  grep -qx "\"DisplayVersion\"=\"$version\"" <<<"$entry" ||
-  { echo "not among the machine's programs as Quorbel $version:"; echo "$entry"; exit 1; }
+# "Apps & features": the machine's list of installed programs, each under its product code.
+uninstall_entry() {
+  local key='Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\'$1
+  awk -v key="[$key]" 'index($0, key) == 1 {on = 1; next} /^$/ {on = 0} on' "$WINEPREFIX/system.reg"
+}
+# Stops unless PRODUCT is listed as Quorbel VERSION.
+listed() {
+  local entry
+  entry=$(uninstall_entry "$1")
+  grep -qx '"DisplayName"="Quorbel"' <<<"$entry" && grep -qx "\"DisplayVersion\"=\"$2\"" <<<"$entry" ||
+    { echo "not among the machine's programs as Quorbel $2:"; echo "$entry"; exit 1; }
+}
+listed "$product" "$version"
 record "$dir/installed" wine 'C:\Program Files\Quorbel\quorbel.exe'
 diff -r "$dir/linux" "$dir/installed" || { echo "the installed program differs"; exit 1; }
 
-wine msiexec /x "$product" /qn || { echo "msiexec could not remove $product"; exit 1; }
+wine msiexec /i "Z:${dir//\//\\}\\later.msi" /qn || { echo "msiexec could not install $later_version"; exit 1; }
+wineserver -w
+listed "$later" "$later_version"
+[ -z "$(uninstall_entry "$product")" ] || { echo "$later_version did not replace $version"; exit 1; }
+[ "$(cd "$installed" && ls -A | xargs)" = "LICENSE.txt README.txt quorbel.exe" ] ||
+  { echo "$later_version installed: $(ls -A "$installed")"; exit 1; }
+
+wine msiexec /x "$later" /qn || { echo "msiexec could not remove $later_version"; exit 1; }
 wineserver -w
 # msiexec makes C:\windows\Installer, its cache, on the first install, as Windows has it.
 diff <(grep -vx 'd windows/Installer' "$dir/before") <(snapshot | grep -vx 'd windows/Installer') ||
