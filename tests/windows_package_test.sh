@@ -93,12 +93,14 @@ remove_all() {
 }
 trap 'remove_all; rm -rf "$dir"' EXIT
 wineserver -w
+# The name of the Linux file FILE in wine's drive Z:.
+z() { echo "Z:${1//\//\\}"; }
 snapshot() { (cd "$c" && find . -printf '%y %P\n' | sort); }
 snapshot >"$dir/before"
 registry() { grep -i "$traces" "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" || true; }
 registry >"$dir/registry"
 
-wine msiexec /i "Z:${msi//\//\\}" /qn || { echo "msiexec could not install $msi"; exit 1; }
+wine msiexec /i "$(z "$msi")" /qn || { echo "msiexec could not install $msi"; exit 1; }
 wineserver -w  # The registry is written out when wine ends.
 [ -d "$installed" ] || { echo "not installed in C:\Program Files\Quorbel"; exit 1; }
 files=$(cd "$installed" && ls -A | xargs)
@@ -123,17 +125,20 @@ uninstall_entry() {
 listed() {
   local entry
   entry=$(uninstall_entry "$1")
-  grep -qx '"DisplayName"="Quorbel"' <<<"$entry" && grep -qx "\"DisplayVersion\"=\"$2\"" <<<"$entry" ||
+  grep -qx '"DisplayName"="Quorbel"' <<<"$entry" &&
+    grep -qx "\"DisplayVersion\"=\"$2\"" <<<"$entry" ||
     { echo "not among the machine's programs as Quorbel $2:"; echo "$entry"; exit 1; }
 }
 listed "$product" "$version"
 record "$dir/installed" wine 'C:\Program Files\Quorbel\quorbel.exe'
 diff -r "$dir/linux" "$dir/installed" || { echo "the installed program differs"; exit 1; }
 
-wine msiexec /i "Z:${dir//\//\\}\\later.msi" /qn || { echo "msiexec could not install $later_version"; exit 1; }
+wine msiexec /i "$(z "$dir/later.msi")" /qn ||
+  { echo "msiexec could not install $later_version"; exit 1; }
 wineserver -w
 listed "$later" "$later_version"
-[ -z "$(uninstall_entry "$product")" ] || { echo "$later_version did not replace $version"; exit 1; }
+[ -z "$(uninstall_entry "$product")" ] ||
+  { echo "$later_version did not replace $version"; exit 1; }
 [ "$(cd "$installed" && ls -A | xargs)" = "LICENSE.txt README.txt quorbel.exe" ] ||
   { echo "$later_version installed: $(ls -A "$installed")"; exit 1; }
 
