@@ -45,5 +45,6 @@ imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '
   dll != "" && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print dll ":" $3 }' | sort -u)
 [ -n "$imports" ] || { echo "$exe: no imports listed"; exit 1; }
 unexpected=$(comm -23 <(echo "$imports") <(printf '%s\n' "${allowed[@]}" | sort -u))
-[ -z "$unexpected" ] || { echo "$exe imports calls it should not make:" $unexpected; exit 1; }
+[ -z "$unexpected" ] ||
+  { echo "$exe imports calls it should not make: $(xargs <<<"$unexpected")"; exit 1; }
 echo "windows imports test passed: $exe ($(wc -l <<<"$imports") calls)"

@@ -75,7 +75,8 @@ SOURCE_DATE_EPOCH=0 cmake -DSTAGE="$unzipped" -DICON="$tests/../app/quorbel.ico"
   -DVERSION="$later_version" -DMSI="$dir/later.msi" -P "$tests/../cmake/windows_msi.cmake"
 later=$(property "$dir/later.msi" ProductCode)
 codes=("$product" "$later" "$(property "$msi" UpgradeCode)")
-codes+=($(msiinfo export "$msi" Component | awk -F'\t' 'NR > 3 {print $2}' | tr -d '\r'))
+mapfile -t -O ${#codes[@]} codes < <(msiinfo export "$msi" Component |
+  awk -F'\t' 'NR > 3 {print $2}' | tr -d '\r')
 pack() {
   local g=${1//[{\}-]/}
   echo "$(rev <<<"${g:0:8}")$(rev <<<"${g:8:4}")$(rev <<<"${g:12:4}")$(
