@@ -77,7 +77,7 @@ help:
 	@printf '  %-17s%-33s%s\n' install 'install in PREFIX ($(PREFIX))' 'as run (man-db to read the page)'
 	@printf '  %-17s%-33s%s\n' package 'build and check the .deb' '+ dpkg-dev file man-db lintian devscripts'
 	@printf '  %-17s%-33s%s\n' windows 'cross-build quorbel.exe' '+ g++-mingw-w64-x86-64'
-	@printf '  %-17s%-33s%s\n' windows-package 'quorbel.exe in a zip' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip'
+	@printf '  %-17s%-33s%s\n' windows-package 'quorbel.exe in a zip and an .msi' '+ g++-mingw-w64-x86-64 wine wine64 zip unzip wixl msitools'
 	@printf '  %-17s%-33s%s\n' test-windows 'the tests under wine' '+ libgtest-dev g++-mingw-w64-x86-64 wine wine64 file'
 	@printf '  %-17s%-33s%s\n' web 'the module, node host and page' '+ clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 binaryen nodejs npm (Debian 12: the same of 14, then npm install -g node@20)'
 	@printf '  %-17s%-33s%s\n' test-web 'the module and page tests' '+ libgtest-dev chromium firefox-esr webkit2gtk-driver xvfb, as web'
@@ -121,7 +121,7 @@ fuzz:
 # Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-MINGW = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
+MINGW = x86_64-w64-mingw32-g++-win32:g++-mingw-w64-x86-64
 export WINEDEBUG ?= -all
 # Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
 # makes no menu entries in the home folder, nor asks for Mono or Gecko. The first start in
@@ -140,11 +140,17 @@ windows:
 	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
+# $(call windows_version,DIR): project()'s version, as the configured tree DIR has it.
+windows_version = $$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(1)/CMakeCache.txt)
+
 test-windows: build
 	$(call check-tools,$(MINGW) wine:wine file:file)
 	$(call need_tests,$(BUILD))
 	$(call suite,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(start_wine))
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
+	tests/windows_imports_test.sh $(WINDOWS_BUILD)/app/quorbel.exe
+	tests/windows_resources_test.sh $(WINDOWS_BUILD)/app/quorbel.exe \
+	  $(call windows_version,$(WINDOWS_BUILD)) app/quorbel.ico
 
 # The channel's speed over the fake, then the program against its floor, and the
 # node host of the WebAssembly build against the program.
@@ -207,11 +213,14 @@ package:
 	@$(LINTIAN) >$(PACKAGE_BUILD)/lintian.log 2>&1 || \
 	  { cat $(PACKAGE_BUILD)/lintian.log; rm -f $(PACKAGE_BUILD)/quorbel_*.deb; exit 1; }
 
-# make windows-package: quorbel-VERSION-windows-x86_64.zip, the same bytes from any folder,
-# with the stripped program, README.txt and LICENSE.txt in CR LF, as CPack stages and zips
-# them (CMakeLists.txt); then the zip's program takes a scripted quiz under wine.
+# make windows-package: quorbel-VERSION-windows-x86_64.zip, one folder quorbel-VERSION-windows/
+# with the stripped program, README.txt and LICENSE.txt in CR LF, and the installer of the same
+# files, quorbel-VERSION-windows-x86_64.msi, each the same bytes from any folder, as CPack stages
+# them (CMakeLists.txt) and cmake/windows_zip.cmake packs them; then the zip's program takes a
+# scripted quiz under wine, and the installer is installed, run and removed under wine.
 WINDOWS_PACKAGE_BUILD ?= build-windows-package
-WINDOWS_PACKAGE_TOOLS = $(MINGW) zip:zip unzip:unzip wine:wine
+WINDOWS_PACKAGE_TOOLS = $(MINGW) zip:zip unzip:unzip wine:wine wixl:wixl msiinfo:msitools
+WINDOWS_RELEASE = $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64
 
 BUILD_TREES += $(WINDOWS_PACKAGE_BUILD)
 
@@ -225,10 +234,10 @@ windows-package:
 	  -DCMAKE_INSTALL_BINDIR:PATH=.)
 	cmake --build $(WINDOWS_PACKAGE_BUILD) --parallel $(JOBS) --target quorbel
 	$(start_wine)
-	rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip
+	rm -f $(WINDOWS_RELEASE).zip $(WINDOWS_RELEASE).msi
 	cd $(WINDOWS_PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G External
-	tests/windows_package_test.sh $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip \
-	  $(BUILD)/app/quorbel || { rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip; exit 1; }
+	tests/windows_package_test.sh $(WINDOWS_RELEASE).zip $(WINDOWS_RELEASE).msi $(BUILD)/app/quorbel || \
+	  { rm -f $(WINDOWS_RELEASE).zip $(WINDOWS_RELEASE).msi; exit 1; }
 
 # 64- and 32-bit ARM Linux: the program and the whole suite from Debian's cross
 # compilers, run under qemu-user.

@@ -123,7 +123,7 @@ release package windows-package web-package "$@"
 # Each listing is read whole first: grep -q may stop early, and pipefail would
 # then take the lister's broken pipe for a failure.
 TZ=UTC unzip -Z -T build-windows-package/quorbel-*-windows-x86_64.zip >"$work/listing"
-grep -q " $(TZ=UTC date -d "$changelog_date" +%Y%m%d.%H%M)[0-9][0-9] quorbel.exe\$" \
+grep -q " $(TZ=UTC date -d "$changelog_date" +%Y%m%d.%H%M)[0-9][0-9] quorbel-.*/quorbel.exe\$" \
   "$work/listing" ||
   fail "the zip is not dated $changelog_date: $(unzip -Z -T build-windows-package/*.zip)"
 TZ=UTC dpkg-deb -c build-package/quorbel_*.deb >"$work/listing"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package, the Windows zip, the web zip and the single-file page of the
-# committed tree twice, from clones in two folders of different paths, one after the other,
+# Builds the Debian package, the Windows zip and installer, the web zip and the single-file page
+# of the committed tree twice, from clones in two folders of different paths, one after the other,
 # and requires each to be the same bytes both times.
 # Usage: reproducible_test.sh [MAKE ARGUMENTS...]
 set -euo pipefail
@@ -27,6 +27,7 @@ for folder in "${folders[@]}"; do
   ( cd "$folder"
     no_trace dpkg-deb --fsys-tarfile build-package/quorbel_*.deb
     no_trace unzip -p build-windows-package/quorbel-*-windows-x86_64.zip
+    no_trace cat build-windows-package/quorbel-*-windows-x86_64.msi
     no_trace unzip -p build-web/quorbel-*-web.zip
     no_trace cat build-web/quorbel-*[0-9].html
     no_trace cat build-package/app/quorbel build-windows-package/app/quorbel.exe )
@@ -34,11 +35,13 @@ done
 
 cd "${folders[0]}"
 for file in build-package/quorbel_*.deb build-windows-package/quorbel-*-windows-x86_64.zip \
-  build-web/quorbel-*-web.zip build-web/quorbel-*[0-9].html; do
+  build-windows-package/quorbel-*-windows-x86_64.msi build-web/quorbel-*-web.zip \
+  build-web/quorbel-*[0-9].html; do
   if ! cmp "$file" "${folders[1]}/$file"; then
     case $file in
       *.deb) diff <(dpkg -c "$file") <(dpkg -c "${folders[1]}/$file") || true ;;
       *.zip) diff <(unzip -Z -v "$file") <(unzip -Z -v "${folders[1]}/$file") || true ;;
+      *.msi) diff <(msiinfo suminfo "$file") <(msiinfo suminfo "${folders[1]}/$file") || true ;;
     esac
     exit 1
   fi
