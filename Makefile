@@ -394,14 +394,13 @@ bench-web: web
 	QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines $(WEB_HOME) node web/tools/bench.js $(WEB_SITE) 10
 
 # make release: every release file, each built and checked by its own target, in one folder
-# $(RELEASE_BUILD)/quorbel-VERSION/ with its SHA256SUMS: the .deb, the Windows zip, the .msi
-# where the Makefile has one (WINDOWS_MSI names it as make windows-msi builds it), the web zip,
-# quorbel-VERSION.html and the teachers' question sheets, which go in no package. The folder
+# $(RELEASE_BUILD)/quorbel-VERSION/ with its SHA256SUMS: the .deb, the Windows zip and .msi,
+# the web zip, quorbel-VERSION.html and the teachers' question sheets, which go in no package. The folder
 # is checked: exactly these files, sums that verify, and no sheet among what students get;
 # a folder that fails is removed.
 RELEASE_BUILD ?= build-release
 BUILD_TREES += $(RELEASE_BUILD)
-RELEASE_TARGETS = package windows-package $(if $(WINDOWS_MSI),windows-msi) web-package
+RELEASE_TARGETS = package windows-package web-package
 
 .PHONY: release release-folder
 release:
@@ -416,10 +415,11 @@ release-folder:
 	folder=$(RELEASE_BUILD)/quorbel-$$version; \
 	echo "$$folder/"; rm -rf $$folder; mkdir -p $$folder; \
 	{ cp $(PACKAGE_BUILD)/quorbel_$${version}_*.deb \
-	    $(WINDOWS_PACKAGE_BUILD)/quorbel-$$version-windows-x86_64.zip $(WINDOWS_MSI) \
+	    $(WINDOWS_PACKAGE_BUILD)/quorbel-$$version-windows-x86_64.zip \
+	    $(WINDOWS_PACKAGE_BUILD)/quorbel-$$version-windows-x86_64.msi \
 	    $(WEB_BUILD)/quorbel-$$version-web.zip $(WEB_BUILD)/quorbel-$$version.html \
 	    $(BUILD)/quorbel-$$version-questions.txt $(BUILD)/quorbel-$$version-questions.html \
 	    $$folder/ && \
 	  (cd $$folder && LC_ALL=C sha256sum -- * >SHA256SUMS) && \
-	  tests/release_test.sh $$folder $$version $(if $(WINDOWS_MSI),msi); } || \
+	  tests/release_test.sh $$folder $$version; } || \
 	{ rm -rf $$folder; exit 1; }

@@ -2,13 +2,13 @@
 # A release folder holds exactly the release files of VERSION and a SHA256SUMS that lists
 # each of them and verifies, and the teachers' question sheet is in nothing students get:
 # the .deb's files, the Windows zip, the web zip's folder, quorbel-VERSION.html.
-# Usage: release_test.sh FOLDER VERSION [msi]   (msi: the folder holds the .msi too)
+# Usage: release_test.sh FOLDER VERSION
 set -euo pipefail
-folder=$1 version=$2 with_msi=${3:-}
+folder=$1 version=$2
 status=0
 fail() { echo "release_test: $*" >&2; status=1; }
 
-want=$("$(dirname "$0")/release_names.sh" "$version" "$with_msi")
+want=$("$(dirname "$0")/release_names.sh" "$version")
 have=$(cd "$folder" && LC_ALL=C ls -A)
 [[ $have == "$want" ]] || fail "the folder holds:"$'\n'"$have"$'\n'"not:"$'\n'"$want"
 
