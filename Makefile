@@ -89,7 +89,7 @@ help:
 	@printf '  %-17s%-33s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-19-dev (Debian 12: libclang-rt-14-dev)'
 	@printf '  %-17s%-33s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
 	@printf '  %-17s%-33s%s\n' lint 'check format and warnings' '+ clang clang-format clang-tidy, node 20 with npm'
-	@printf '  %-17s%-33s%s\n' test-trixie 'test, web, test-web on Debian 13' '+ mmdebstrap, as root'
+	@printf '  %-17s%-33s%s\n' test-trixie 'test lint web test-web on trixie' '+ mmdebstrap, as root'
 	@printf '  %-17s%-33s%s\n' clean 'remove what the build made' 'nothing'
 	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes a fresh minimal Debian 13 root with mmdebstrap, from this machine's package sources
 # with its apt settings and the certificates it trusts, and in it, as a newcomer would, runs
-# the README's Debian 13 lines, then make test, make web and make test-web on a copy of this
-# tree without its build trees.  Usage: trixie_test.sh ROOT [MAKE_ARGS...]
+# the documents' Debian 13 lines, then make test, make web and make test-web on a
+# copy of this tree without its build trees.  Usage: trixie_test.sh ROOT [MAKE_ARGS...]
 # ROOT is made afresh. Packages apt downloads are kept in $QUORBEL_DEB_CACHE (by default
 # under /var/cache), one folder for each list of packages: a later run downloads only what
 # changed, and one with an empty cache does the same work.
@@ -12,12 +12,12 @@ shift
 source=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "make test-trixie needs root (mmdebstrap, chroot)"; exit 1; }
 
-# The README's Debian 13 lines: each fenced block whose first line is a comment naming
-# Debian 13.
-lines=$(awk '/^```/ { inside = !inside; first = inside; wanted = 0; next }
+# The documents' Debian 13 lines: each fenced block whose first line is a comment naming
+# Debian 13, in README.md and then in doc/building.md.
+lines=$(cd "$source" && awk '/^```/ { inside = !inside; first = inside; wanted = 0; next }
              first { first = 0; wanted = /^# .*Debian 13/ }
-             wanted' "$source/README.md")
-[ -n "$lines" ] || { echo "README.md has no Debian 13 lines"; exit 1; }
+             wanted' README.md doc/building.md)
+[ -n "$lines" ] || { echo "README.md and doc/building.md have no Debian 13 lines"; exit 1; }
 
 # This machine's sources, for Debian 13: the same mirrors and options, trixie's suites,
 # in deb822 and in one-line form.
