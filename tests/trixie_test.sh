@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes a fresh minimal Debian 13 root with mmdebstrap, from this machine's package sources
 # with its apt settings and the certificates it trusts, and in it, as a newcomer would, runs
-# the documents' Debian 13 lines, then make test, make web and make test-web on a
+# the documents' Debian 13 lines, then make test, make lint, make web and make test-web on a
 # copy of this tree without its build trees.  Usage: trixie_test.sh ROOT [MAKE_ARGS...]
 # ROOT is made afresh. Packages apt downloads are kept in $QUORBEL_DEB_CACHE (by default
 # under /var/cache), one folder for each list of packages: a later run downloads only what
@@ -74,6 +74,7 @@ script='set -euo pipefail
 apt-get autoclean -qq
 cd /src
 make test "$@"
+make lint "$@"
 make web "$@"
 make test-web "$@"'
 flock "$cache.lock" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
