@@ -149,13 +149,20 @@ test-windows: build
 # node host of the WebAssembly build against the program.
 BENCH_BUILD ?= build-bench
 
-.PHONY: bench
-bench: web
+.PHONY: bench bench-tools
+bench: bench-tools web
 	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling \
 	  --web $(WEB_BUILD)/quorbel
+
+# Google Benchmark is a library: its header says it is installed.
+bench-tools:
+	@missing=$$( { command -v python3 >/dev/null || echo python3; \
+	  echo '#include <benchmark/benchmark.h>' | $(CXX) -x c++ -fsyntax-only - 2>/dev/null || \
+	  echo libbenchmark-dev; } | sort | xargs); \
+	[ -z "$$missing" ] || { echo "make bench needs the Debian packages: $$missing"; exit 1; }
 
 # make package: the Debian package, optimised and hardened with dpkg-buildflags' flags
 # in its own tree, the same bytes from any folder; checked installed, and by lintian.
@@ -174,11 +181,12 @@ endif
 need_date = @[ -n '$(SOURCE_DATE_EPOCH)' ] || \
   { echo "make $@ needs a date: a git clone, or a trailer line in doc/changelog"; exit 1; }
 
-# Stops, naming in one line the Debian packages missing from $(1), a list of tool:package.
+# Stops, naming in one line the Debian packages missing from $(1), a list of tool:package,
+# for the target $(2), by default this one.
 define check-tools
 @missing=$$(for tool in $(1); do \
   command -v $${tool%%:*} >/dev/null || echo $${tool#*:}; done | sort -u | xargs); \
-[ -z "$$missing" ] || { echo "make $@ needs the Debian packages: $$missing"; exit 1; }
+[ -z "$$missing" ] || { echo "make $(or $(2),$@) needs the Debian packages: $$missing"; exit 1; }
 endef
 
 # Debian's hardening flags, asked for only when a package is built, and only once the tools
@@ -237,9 +245,11 @@ BUILD_TREES += $(ARM64_BUILD) $(ARMHF_BUILD)
 
 .PHONY: test-arm64 test-armhf
 test-arm64:
+	$(call check-tools,aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user)
 	$(call suite,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
 
 test-armhf:
+	$(call check-tools,arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf qemu-arm:qemu-user)
 	$(call suite,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
 
 # make test-trixie: in a fresh Debian 13 root that mmdebstrap makes in TRIXIE_BUILD from this
@@ -258,7 +268,13 @@ LINT_BUILD ?= build-lint
 BUILD_TREES += $(LINT_BUILD)
 LINT_SOURCES = $(shell find app bench console fuzz quiz testing tests -name '*.c' -o -name '*.cpp' -o -name '*.h')
 
-.PHONY: lint
+.PHONY: lint lint-tools
+# Before ESLint's part, which installs the page's modules first.
+lint: lint-tools
+lint-tools:
+	$(call check-tools,clang-format:clang-format clang-tidy:clang-tidy run-clang-tidy:clang-tidy \
+	  clang++:clang,lint)
+
 lint:
 	clang-format --dry-run -Werror $(LINT_SOURCES)
 	$(call configure,$(LINT_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON \
