@@ -11,14 +11,17 @@ PREFIX ?= /usr/local
 
 all: build
 
-# Configuring: every build tree is made by $(call configure,DIR,EXTRA_FLAGS), which configures
-# DIR afresh unless it is complete and was made by the same cmake command line, kept in
-# DIR/.configure-args. A failed configure leaves no record, so the next one starts over.
+# Configuring: every build tree is made by $(call configure,DIR,PRESET,EXTRA_FLAGS) from its
+# configure preset in CMakePresets.json, which defines each tree once; DIR overrides the
+# preset's folder. DIR is configured afresh unless it is complete and was made by the same
+# cmake command line, kept in DIR/.configure-args, since CMakePresets.json last changed.
+# A failed configure leaves no record, so the next one starts over.
 WERROR_FLAGS = $(if $(filter 1,$(WERROR)),-DQUORBEL_WERROR=ON)
-cmake_args = $(strip -S . -B $(1) -G Ninja $(2) $(WERROR_FLAGS) $(CMAKE_FLAGS))
+cmake_args = $(strip --preset $(2) -S . -B $(1) $(3) $(WERROR_FLAGS) $(CMAKE_FLAGS))
 shell_quote = '$(subst ','\'',$(1))'
-configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2))); \
+configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2),$(3))); \
   if [ ! -f $(1)/build.ninja ] || [ ! -f $(1)/CMakeCache.txt ] || \
+     [ CMakePresets.json -nt $(1)/.configure-args ] || \
      [ "cmake $$args" != "$$(cat $(1)/.configure-args 2>/dev/null)" ]; then \
     rm -f $(1)/.configure-args; \
     echo "cmake --fresh $$args"; \
@@ -30,7 +33,7 @@ configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2))); \
 need_tests = @f=$(1)/quorbel-tests.txt; grep -qx ON $$f || \
   { cmake $(1) >/dev/null 2>&1; grep -qx ON $$f; } || \
   { echo "make $@ needs GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
-# $(call suite,DIR,EXTRA_FLAGS,FIRST): a test suite. Configures DIR, stops when it has no tests,
+# $(call suite,DIR,PRESET,FIRST): a test suite. Configures DIR, stops when it has no tests,
 # runs FIRST (a recipe line, or nothing), then builds DIR and runs all of its tests.
 define suite
 $(call configure,$(1),$(2))
@@ -44,21 +47,21 @@ endef
 BUILD_TREES = $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(BENCH_BUILD)
 
 build:
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),default)
 	cmake --build $(BUILD) --parallel $(JOBS)
 
 # Builds only the program; what cmake and ninja say goes to standard error.
 run:
-	$(call configure,$(BUILD)) >&2
+	$(call configure,$(BUILD),default) >&2
 	@cmake --build $(BUILD) --parallel $(JOBS) --target quorbel >&2
 	@$(BUILD)/app/quorbel
 
 test:
-	$(call suite,$(BUILD))
+	$(call suite,$(BUILD),default)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(call suite,$(SANITIZE_BUILD),-DQUORBEL_SANITIZE=ON)
+	$(call suite,$(SANITIZE_BUILD),sanitize)
 
 # Installs into PREFIX: the program in bin/, its page in share/man/man6; no root needed for a
 # prefix of your own.
@@ -109,7 +112,7 @@ need_libfuzzer = @printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const cha
 fuzz:
 	$(call check-tools,clang++:clang)
 	$(need_libfuzzer)
-	$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON)
+	$(call configure,$(FUZZ_BUILD),fuzz)
 	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 	set -e; for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/found/$$target; \
@@ -119,7 +122,6 @@ fuzz:
 
 # Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
 WINDOWS_BUILD ?= build-windows
-WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 MINGW = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
 export WINEDEBUG ?= -all
 # Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
@@ -136,13 +138,13 @@ BUILD_TREES += $(WINE_BUILD)
 .PHONY: windows test-windows
 windows:
 	$(call check-tools,$(MINGW))
-	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
+	$(call configure,$(WINDOWS_BUILD),windows)
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
 test-windows: build
 	$(call check-tools,$(MINGW) wine:wine file:file)
 	$(call need_tests,$(BUILD))
-	$(call suite,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(start_wine))
+	$(call suite,$(WINDOWS_BUILD),windows,$(start_wine))
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 
 # The channel's speed over the fake, then the program against its floor, and the
@@ -151,7 +153,7 @@ BENCH_BUILD ?= build-bench
 
 .PHONY: bench bench-tools
 bench: bench-tools web
-	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON)
+	$(call configure,$(BENCH_BUILD),bench)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling \
@@ -193,9 +195,7 @@ endef
 # are there: make expands a whole recipe before it runs the check on its first line.
 package_flag = $(shell command -v dpkg-buildflags >/dev/null && \
   DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
-PACKAGE_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_BINDIR:PATH=games \
-  -DQUORBEL_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-  "-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
+PACKAGE_CMAKE_FLAGS = "-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)"
 BUILD_TREES += $(PACKAGE_BUILD)
 LINTIAN = lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
@@ -205,7 +205,7 @@ LINTIAN = lintian --pedantic --display-info --fail-on error,warning,info,pedanti
 package:
 	$(call check-tools,$(PACKAGE_TOOLS))
 	$(need_date)
-	$(call configure,$(PACKAGE_BUILD),$(PACKAGE_CMAKE_FLAGS))
+	$(call configure,$(PACKAGE_BUILD),package,$(PACKAGE_CMAKE_FLAGS))
 	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
 	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
 	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
@@ -226,10 +226,9 @@ BUILD_TREES += $(WINDOWS_PACKAGE_BUILD)
 windows-package:
 	$(call check-tools,$(WINDOWS_PACKAGE_TOOLS))
 	$(need_date)
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),default)
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	$(call configure,$(WINDOWS_PACKAGE_BUILD),$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_INSTALL_BINDIR:PATH=.)
+	$(call configure,$(WINDOWS_PACKAGE_BUILD),windows-package)
 	cmake --build $(WINDOWS_PACKAGE_BUILD) --parallel $(JOBS) --target quorbel
 	$(start_wine)
 	rm -f $(WINDOWS_PACKAGE_BUILD)/quorbel-*-windows-x86_64.zip
@@ -246,11 +245,11 @@ BUILD_TREES += $(ARM64_BUILD) $(ARMHF_BUILD)
 .PHONY: test-arm64 test-armhf
 test-arm64:
 	$(call check-tools,aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user)
-	$(call suite,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+	$(call suite,$(ARM64_BUILD),arm64)
 
 test-armhf:
 	$(call check-tools,arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf qemu-arm:qemu-user)
-	$(call suite,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
+	$(call suite,$(ARMHF_BUILD),armhf)
 
 # make test-trixie: in a fresh Debian 13 root that mmdebstrap makes in TRIXIE_BUILD from this
 # machine's package sources, the README's Debian 13 lines, make test, make web, make test-web.
@@ -277,8 +276,7 @@ lint-tools:
 
 lint:
 	clang-format --dry-run -Werror $(LINT_SOURCES)
-	$(call configure,$(LINT_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON \
-	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON) >/dev/null
+	$(call configure,$(LINT_BUILD),lint) >/dev/null
 	run-clang-tidy -p $(LINT_BUILD) -quiet -j $(JOBS) \
 	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
@@ -288,7 +286,6 @@ lint:
 # with this process's standard streams; and $(WEB_SITE), a folder of static files for any web
 # server: web/site/ whole but its tests, the module, and the terminal from web/node_modules.
 WEB_BUILD ?= build-web
-WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
 BUILD_TREES += $(WEB_BUILD)
 WEB_SITE = $(WEB_BUILD)/site
 # The zip's name, with project()'s version, as the configured web tree writes it;
@@ -311,7 +308,7 @@ need_node = @v=$$(node --version 2>/dev/null); v=$${v\#v}; command -v npm >/dev/
 .PHONY: web test-web serve web-package lint-web bench-web
 web: $(WEB_NPM)
 	$(call need_node,$@)
-	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
+	$(call configure,$(WEB_BUILD),web)
 	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
 	$(web_site)
 
@@ -372,7 +369,7 @@ drop_web_release = || { rm -f $(WEB_ZIP) $(WEB_HTML); exit 1; }
 web-package: web
 	$(call check-tools,zip:zip unzip:unzip)
 	$(need_date)
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),default)
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
 	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_HTML) $(WEB_BUILD)/unzipped
 	mkdir -p $(WEB_STAGE) && cp -R $(WEB_SITE) $(WEB_STAGE)/$(WEB_ZIP_TOP)
