@@ -252,7 +252,7 @@ test-armhf:
 	$(call suite,$(ARMHF_BUILD),armhf)
 
 # make test-trixie: in a fresh Debian 13 root that mmdebstrap makes in TRIXIE_BUILD from this
-# machine's package sources, the README's Debian 13 lines, make test, make web, make test-web.
+# machine's package sources, the documented Debian 13 lines, make test, lint, web and test-web.
 TRIXIE_BUILD ?= build-trixie
 BUILD_TREES += $(TRIXIE_BUILD)
 
@@ -302,7 +302,7 @@ WEB_HOME = HOME="$(WEB_ABS)/home" XDG_CONFIG_HOME="$(WEB_ABS)/home/.config" \
 # $(call need_node,TARGET): stops in one line when node 20 or later, or npm, is missing.
 need_node = @v=$$(node --version 2>/dev/null); v=$${v\#v}; command -v npm >/dev/null && \
   [ "$${v%%.*}" -ge 20 ] 2>/dev/null || { echo "make $(1) needs node 20 or later with npm \
-  ($${v:+node $$v, }see README.md): apt-get install nodejs npm, and on Debian 12 then npm install -g node@20"; \
+  ($${v:+node $$v, }see doc/building.md): apt-get install nodejs npm, and on Debian 12 then npm install -g node@20"; \
   exit 1; }
 
 .PHONY: web test-web serve web-package lint-web bench-web
