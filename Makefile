@@ -11,14 +11,17 @@ PREFIX ?= /usr/local
 
 all: build
 
-# Configuring: every build tree is made by $(call configure,DIR,EXTRA_FLAGS), which configures
-# DIR afresh unless it is complete and was made by the same cmake command line, kept in
-# DIR/.configure-args. A failed configure leaves no record, so the next one starts over.
+# Configuring: every build tree is made by $(call configure,DIR,PRESET,EXTRA_FLAGS) from its
+# configure preset in CMakePresets.json, which defines each tree once; DIR overrides the
+# preset's folder. DIR is configured afresh unless it is complete and was made by the same
+# cmake command line, kept in DIR/.configure-args, since CMakePresets.json last changed.
+# A failed configure leaves no record, so the next one starts over.
 WERROR_FLAGS = $(if $(filter 1,$(WERROR)),-DQUORBEL_WERROR=ON)
-cmake_args = $(strip -S . -B $(1) -G Ninja $(2) $(WERROR_FLAGS) $(CMAKE_FLAGS))
+cmake_args = $(strip --preset $(2) -S . -B $(1) $(3) $(WERROR_FLAGS) $(CMAKE_FLAGS))
 shell_quote = '$(subst ','\'',$(1))'
-configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2))); \
+configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2),$(3))); \
   if [ ! -f $(1)/build.ninja ] || [ ! -f $(1)/CMakeCache.txt ] || \
+     [ CMakePresets.json -nt $(1)/.configure-args ] || \
      [ "cmake $$args" != "$$(cat $(1)/.configure-args 2>/dev/null)" ]; then \
     rm -f $(1)/.configure-args; \
     echo "cmake --fresh $$args"; \
@@ -30,7 +33,7 @@ configure = @set -e; args=$(call shell_quote,$(call cmake_args,$(1),$(2))); \
 need_tests = @f=$(1)/quorbel-tests.txt; grep -qx ON $$f || \
   { cmake $(1) >/dev/null 2>&1; grep -qx ON $$f; } || \
   { echo "make $@ needs GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
-# $(call suite,DIR,EXTRA_FLAGS,FIRST): a test suite. Configures DIR, stops when it has no tests,
+# $(call suite,DIR,PRESET,FIRST): a test suite. Configures DIR, stops when it has no tests,
 # runs FIRST (a recipe line, or nothing), then builds DIR and runs all of its tests.
 define suite
 $(call configure,$(1),$(2))
@@ -44,21 +47,21 @@ endef
 BUILD_TREES = $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(BENCH_BUILD)
 
 build:
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),default)
 	cmake --build $(BUILD) --parallel $(JOBS)
 
 # Builds only the program; what cmake and ninja say goes to standard error.
 run:
-	$(call configure,$(BUILD)) >&2
+	$(call configure,$(BUILD),default) >&2
 	@cmake --build $(BUILD) --parallel $(JOBS) --target quorbel >&2
 	@$(BUILD)/app/quorbel
 
 test:
-	$(call suite,$(BUILD))
+	$(call suite,$(BUILD),default)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(call suite,$(SANITIZE_BUILD),-DQUORBEL_SANITIZE=ON)
+	$(call suite,$(SANITIZE_BUILD),sanitize)
 
 # Installs into PREFIX: the program in bin/, its page in share/man/man6; no root needed for a
 # prefix of your own.
@@ -90,7 +93,7 @@ help:
 	@printf '  %-17s%-33s%s\n' fuzz 'each fuzzer for FUZZ_SECONDS' '+ clang libclang-rt-19-dev (Debian 12: libclang-rt-14-dev)'
 	@printf '  %-17s%-33s%s\n' test-sanitize 'the tests under ASan and UBSan' '+ libgtest-dev'
 	@printf '  %-17s%-33s%s\n' lint 'check format and warnings' '+ clang clang-format clang-tidy, node 20 with npm'
-	@printf '  %-17s%-33s%s\n' test-trixie 'test, web, test-web on Debian 13' '+ mmdebstrap, as root'
+	@printf '  %-17s%-33s%s\n' test-trixie 'test lint web test-web on trixie' '+ mmdebstrap, as root'
 	@printf '  %-17s%-33s%s\n' clean 'remove what the build made' 'nothing'
 	@echo 'Options: WERROR=1 (warnings are errors), CMAKE_FLAGS=..., JOBS=N, BUILD=DIR, PORT=N (serve).'
 
@@ -110,7 +113,7 @@ need_libfuzzer = @printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const cha
 fuzz:
 	$(call check-tools,clang++:clang)
 	$(need_libfuzzer)
-	$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON)
+	$(call configure,$(FUZZ_BUILD),fuzz)
 	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 	set -e; for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/found/$$target; \
@@ -120,7 +123,6 @@ fuzz:
 
 # Windows x86-64: a static quorbel.exe from mingw-w64, and its tests under wine.
 WINDOWS_BUILD ?= build-windows
-WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 MINGW = x86_64-w64-mingw32-g++-win32:g++-mingw-w64-x86-64
 export WINEDEBUG ?= -all
 # Wine keeps its Windows, some 700 MB, in a tree of its own here, not in ~/.wine, and
@@ -137,7 +139,7 @@ BUILD_TREES += $(WINE_BUILD)
 .PHONY: windows test-windows
 windows:
 	$(call check-tools,$(MINGW))
-	$(call configure,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN))
+	$(call configure,$(WINDOWS_BUILD),windows)
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
 # $(call windows_version,DIR): project()'s version, as the configured tree DIR has it.
@@ -146,7 +148,7 @@ windows_version = $$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(1)/CMakeCach
 test-windows: build
 	$(call check-tools,$(MINGW) wine:wine file:file)
 	$(call need_tests,$(BUILD))
-	$(call suite,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(start_wine))
+	$(call suite,$(WINDOWS_BUILD),windows,$(start_wine))
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 	tests/windows_imports_test.sh $(WINDOWS_BUILD)/app/quorbel.exe
 	tests/windows_resources_test.sh $(WINDOWS_BUILD)/app/quorbel.exe \
@@ -156,13 +158,20 @@ test-windows: build
 # node host of the WebAssembly build against the program.
 BENCH_BUILD ?= build-bench
 
-.PHONY: bench
-bench: web
-	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON)
+.PHONY: bench bench-tools
+bench: bench-tools web
+	$(call configure,$(BENCH_BUILD),bench)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS) --target quorbel channel_bench floor
 	$(BENCH_BUILD)/bench/channel_bench
 	python3 bench/compare.py $(BENCH_BUILD)/app/quorbel $(BENCH_BUILD)/bench/floor --scaling \
 	  --web $(WEB_BUILD)/quorbel
+
+# Google Benchmark is a library: its header says it is installed.
+bench-tools:
+	@missing=$$( { command -v python3 >/dev/null || echo python3; \
+	  echo '#include <benchmark/benchmark.h>' | $(CXX) -x c++ -fsyntax-only - 2>/dev/null || \
+	  echo libbenchmark-dev; } | sort | xargs); \
+	[ -z "$$missing" ] || { echo "make bench needs the Debian packages: $$missing"; exit 1; }
 
 # make package: the Debian package, optimised and hardened with dpkg-buildflags' flags
 # in its own tree, the same bytes from any folder; checked installed, and by lintian.
@@ -181,20 +190,19 @@ endif
 need_date = @[ -n '$(SOURCE_DATE_EPOCH)' ] || \
   { echo "make $@ needs a date: a git clone, or a trailer line in doc/changelog"; exit 1; }
 
-# Stops, naming in one line the Debian packages missing from $(1), a list of tool:package.
+# Stops, naming in one line the Debian packages missing from $(1), a list of tool:package,
+# for the target $(2), by default this one.
 define check-tools
 @missing=$$(for tool in $(1); do \
   command -v $${tool%%:*} >/dev/null || echo $${tool#*:}; done | sort -u | xargs); \
-[ -z "$$missing" ] || { echo "make $@ needs the Debian packages: $$missing"; exit 1; }
+[ -z "$$missing" ] || { echo "make $(or $(2),$@) needs the Debian packages: $$missing"; exit 1; }
 endef
 
 # Debian's hardening flags, asked for only when a package is built, and only once the tools
 # are there: make expands a whole recipe before it runs the check on its first line.
 package_flag = $(shell command -v dpkg-buildflags >/dev/null && \
   DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
-PACKAGE_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_BINDIR:PATH=games \
-  -DQUORBEL_HARDEN=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-  "-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
+PACKAGE_CMAKE_FLAGS = "-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)"
 BUILD_TREES += $(PACKAGE_BUILD)
 LINTIAN = lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
@@ -204,7 +212,7 @@ LINTIAN = lintian --pedantic --display-info --fail-on error,warning,info,pedanti
 package:
 	$(call check-tools,$(PACKAGE_TOOLS))
 	$(need_date)
-	$(call configure,$(PACKAGE_BUILD),$(PACKAGE_CMAKE_FLAGS))
+	$(call configure,$(PACKAGE_BUILD),package,$(PACKAGE_CMAKE_FLAGS))
 	cmake --build $(PACKAGE_BUILD) --parallel $(JOBS) --target quorbel docs
 	rm -f $(PACKAGE_BUILD)/quorbel_*.deb
 	cd $(PACKAGE_BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
@@ -228,10 +236,9 @@ BUILD_TREES += $(WINDOWS_PACKAGE_BUILD)
 windows-package:
 	$(call check-tools,$(WINDOWS_PACKAGE_TOOLS))
 	$(need_date)
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),default)
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
-	$(call configure,$(WINDOWS_PACKAGE_BUILD),$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_INSTALL_BINDIR:PATH=.)
+	$(call configure,$(WINDOWS_PACKAGE_BUILD),windows-package)
 	cmake --build $(WINDOWS_PACKAGE_BUILD) --parallel $(JOBS) --target quorbel
 	$(start_wine)
 	rm -f $(WINDOWS_RELEASE).zip $(WINDOWS_RELEASE).msi
@@ -247,13 +254,15 @@ BUILD_TREES += $(ARM64_BUILD) $(ARMHF_BUILD)
 
 .PHONY: test-arm64 test-armhf
 test-arm64:
-	$(call suite,$(ARM64_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+	$(call check-tools,aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user)
+	$(call suite,$(ARM64_BUILD),arm64)
 
 test-armhf:
-	$(call suite,$(ARMHF_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
+	$(call check-tools,arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf qemu-arm:qemu-user)
+	$(call suite,$(ARMHF_BUILD),armhf)
 
 # make test-trixie: in a fresh Debian 13 root that mmdebstrap makes in TRIXIE_BUILD from this
-# machine's package sources, the README's Debian 13 lines, make test, make web, make test-web.
+# machine's package sources, the documented Debian 13 lines, make test, lint, web and test-web.
 TRIXIE_BUILD ?= build-trixie
 BUILD_TREES += $(TRIXIE_BUILD)
 
@@ -268,11 +277,16 @@ LINT_BUILD ?= build-lint
 BUILD_TREES += $(LINT_BUILD)
 LINT_SOURCES = $(shell find app bench console fuzz quiz testing tests -name '*.c' -o -name '*.cpp' -o -name '*.h')
 
-.PHONY: lint
+.PHONY: lint lint-tools
+# Before ESLint's part, which installs the page's modules first.
+lint: lint-tools
+lint-tools:
+	$(call check-tools,clang-format:clang-format clang-tidy:clang-tidy run-clang-tidy:clang-tidy \
+	  clang++:clang,lint)
+
 lint:
 	clang-format --dry-run -Werror $(LINT_SOURCES)
-	$(call configure,$(LINT_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DQUORBEL_FUZZ=ON \
-	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON) >/dev/null
+	$(call configure,$(LINT_BUILD),lint) >/dev/null
 	run-clang-tidy -p $(LINT_BUILD) -quiet -j $(JOBS) \
 	  -header-filter='$(CURDIR)/(app|bench|console|fuzz|quiz|testing|tests)/' >$(LINT_BUILD)/tidy.log 2>&1 || \
 	  { grep -v '^clang-tidy' $(LINT_BUILD)/tidy.log; exit 1; }
@@ -282,7 +296,6 @@ lint:
 # with this process's standard streams; and $(WEB_SITE), a folder of static files for any web
 # server: web/site/ whole but its tests, the module, and the terminal from web/node_modules.
 WEB_BUILD ?= build-web
-WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
 BUILD_TREES += $(WEB_BUILD)
 WEB_SITE = $(WEB_BUILD)/site
 # The zip's name, with project()'s version, as the configured web tree writes it;
@@ -299,13 +312,13 @@ WEB_HOME = HOME="$(WEB_ABS)/home" XDG_CONFIG_HOME="$(WEB_ABS)/home/.config" \
 # $(call need_node,TARGET): stops in one line when node 20 or later, or npm, is missing.
 need_node = @v=$$(node --version 2>/dev/null); v=$${v\#v}; command -v npm >/dev/null && \
   [ "$${v%%.*}" -ge 20 ] 2>/dev/null || { echo "make $(1) needs node 20 or later with npm \
-  ($${v:+node $$v, }see README.md): apt-get install nodejs npm, and on Debian 12 then npm install -g node@20"; \
+  ($${v:+node $$v, }see doc/building.md): apt-get install nodejs npm, and on Debian 12 then npm install -g node@20"; \
   exit 1; }
 
 .PHONY: web test-web serve web-package lint-web bench-web
 web: $(WEB_NPM)
 	$(call need_node,$@)
-	$(call configure,$(WEB_BUILD),$(WEB_TOOLCHAIN))
+	$(call configure,$(WEB_BUILD),web)
 	cmake --build $(WEB_BUILD) --parallel $(JOBS) --target web
 	$(web_site)
 
@@ -366,7 +379,7 @@ drop_web_release = || { rm -f $(WEB_ZIP) $(WEB_HTML); exit 1; }
 web-package: web
 	$(call check-tools,zip:zip unzip:unzip)
 	$(need_date)
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),default)
 	cmake --build $(BUILD) --parallel $(JOBS) --target quorbel
 	rm -rf $(WEB_STAGE) $(WEB_ZIP) $(WEB_HTML) $(WEB_BUILD)/unzipped
 	mkdir -p $(WEB_STAGE) && cp -R $(WEB_SITE) $(WEB_STAGE)/$(WEB_ZIP_TOP)
@@ -409,7 +422,7 @@ release:
 
 # The folder alone, from release files already built.
 release-folder:
-	$(call configure,$(BUILD))
+	$(call configure,$(BUILD),default)
 	cmake --build $(BUILD) --parallel $(JOBS) --target question_sheets
 	@set -e; version=$$(cat $(BUILD)/quorbel-version.txt); \
 	folder=$(RELEASE_BUILD)/quorbel-$$version; \

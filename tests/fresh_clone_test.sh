@@ -2,12 +2,14 @@
 # On a fresh clone of this repository's HEAD, as a newcomer would: make run plays a whole quiz
 # without GoogleTest and make test then names the package; a failed configure heals on the next
 # plain make run; WERROR=1 reaches the compiler after a plain build; make clean leaves no build
-# tree; make package without its tools names them and says nothing else. Then from a git archive
-# export in a folder with a blank in its path, without git or dpkg-parsechangelog: make package,
-# make windows-package and make web-package work, quietly, dated from the changelog, touching
-# nothing in $HOME (not wine, npm nor the browser), and make clean leaves the export as it came.
+# tree; make package, lint, bench, test-arm64 and test-armhf without their tools name them and
+# say nothing else. Then from a git archive export in a folder with a blank in its path, without
+# git or dpkg-parsechangelog: make package, make windows-package and make web-package work,
+# quietly, dated from the changelog, touching nothing in $HOME (not wine, npm nor the browser),
+# and make clean leaves the export as it came.
 # Usage: fresh_clone_test.sh [MAKE ARGUMENTS...]
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 exec </dev/null
 unset MAKEFLAGS MFLAGS MAKELEVEL BUILD CMAKE_FLAGS WERROR
 
@@ -17,11 +19,6 @@ trap 'rm -rf "$work"' EXIT
 git clone -q "$top" "$work/quorbel"
 git -C "$work/quorbel" checkout -q --detach "$(git -C "$top" rev-parse HEAD)"
 cd "$work/quorbel"
-
-fail() {
-  echo "fresh clone test failed: $*" >&2
-  exit 1
-}
 
 # The answers every release test plays, one a line: right at the second, first and third
 # attempts, then past the third, then right at once; the empty line is the wait for Enter.
@@ -82,27 +79,36 @@ make -s clean
 left=$(git status --porcelain --ignored)
 [ -z "$left" ] || fail "make clean left: $left"
 
-# Prints a folder for PATH that holds every program of PATH but the ones named.
-path_without() {
-  local tools dir
-  tools=$(mktemp -d "$work/path.XXXXXX")
-  local IFS=:
-  for dir in $PATH; do
-    [ -d "$dir" ] && ln -s "$dir"/* "$tools"/ 2>/dev/null || true
-  done
-  for tool in "$@"; do
-    rm -f "$tools/$tool"
-  done
-  echo "$tools"
-}
-
-# make package without two of its tools: one line naming their packages, and nothing before it.
-status=0
-PATH=$(path_without dpkg-buildflags lintian) make -s package >"$work/out" 2>&1 || status=$?
-[ "$status" -ne 0 ] || fail "make package passed without its tools"
-[ "$(grep -v '^make: \*\*\*' "$work/out")" = \
-  "make package needs the Debian packages: dpkg-dev lintian" ] ||
-  fail "make package without its tools said: $(cat "$work/out")"
+# Each target without some of its tools: one line naming their packages, and nothing before
+# it. Each case: the target, the programs taken off the PATH, and that line.
+while IFS='|' read -r target tools expected; do
+  status=0
+  # shellcheck disable=SC2086 # one program a word
+  PATH=$(path_without "$work/without-$target" $tools) make -s "$target" >"$work/out" 2>&1 ||
+    status=$?
+  [ "$status" -ne 0 ] || { fail_later "make $target passed without $tools"; continue; }
+  [ "$(grep -v '^make: \*\*\*' "$work/out")" = "$expected" ] ||
+    fail_later "make $target without $tools said: $(cat "$work/out")"
+done <<'EOF'
+package|dpkg-buildflags lintian|make package needs the Debian packages: dpkg-dev lintian
+lint|clang-format clang-tidy run-clang-tidy|make lint needs the Debian packages: clang-format clang-tidy
+test-arm64|aarch64-linux-gnu-g++|make test-arm64 needs the Debian packages: g++-aarch64-linux-gnu
+test-armhf|arm-linux-gnueabihf-g++ qemu-arm|make test-armhf needs the Debian packages: g++-arm-linux-gnueabihf qemu-user
+bench|python3|make bench needs the Debian packages: python3
+EOF
+# Google Benchmark is a library, not a program: as root, its header is hidden in a mount
+# namespace of the test's own.
+if [ "$(id -u)" = 0 ] && [ -d /usr/include/benchmark ]; then
+  status=0
+  unshare --mount sh -c 'mount -t tmpfs none /usr/include/benchmark && exec make -s bench' \
+    >"$work/out" 2>&1 || status=$?
+  [ "$(grep -v '^make: \*\*\*' "$work/out")" = \
+    "make bench needs the Debian packages: libbenchmark-dev" ] && [ "$status" -ne 0 ] ||
+    fail_later "make bench without libbenchmark-dev said: $(cat "$work/out")"
+fi
+# None of them configured or built a tree.
+left=$(git status --porcelain --ignored)
+[ -z "$left" ] || fail_later "the targets without their tools left: $left"
 
 # A release tree, unpacked from git archive where no git is, built as root with a HOME of its own.
 unpacked="$work/an export/quorbel"
@@ -112,7 +118,7 @@ git archive HEAD | tar -x -C "$work/pristine"
 changelog_date=$(sed -n '/^ -- .*>  /{s///p;q;}' doc/changelog)
 cd "$unpacked"
 release() {
-  HOME=$work/home PATH=$(path_without git dpkg-parsechangelog) make "$@" >"$work/log" 2>&1 ||
+  HOME=$work/home PATH=$(path_without "$work/no-git" git dpkg-parsechangelog) make "$@" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "make $* from an export"; }
   # What the checks say when they pass, and what lintian says to root, stays in their logs.
   ! grep -e 'root privileges' -e 'Fortify' -e 'protection' -e 'Control flow' "$work/log" ||
@@ -133,4 +139,4 @@ grep -q " $(TZ=UTC date -d "$changelog_date" '+%Y-%m-%d %H:%M') ./usr/games/quor
 [ -z "$(ls -A "$work/home")" ] || fail "the release targets wrote in HOME: $(ls -A "$work/home")"
 make -s clean
 diff -r "$work/pristine" "$unpacked" || fail "make clean did not leave the export as it came"
-echo "fresh clone test passed: trees $trees; package, windows-package and web-package from an export"
+finish "trees $trees; package, windows-package and web-package from an export"

@@ -4,8 +4,8 @@
 # Of the platform layer, console/ includes only its interface, platform.h.
 # Usage: layers_test.sh SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 cd "$1"
-status=0
 
 # check FOLDER ALLOWED...: the program files in FOLDER include only what ALLOWED
 # names: a folder (and all beneath it), a folder's own files as FOLDER/*, or a file.
@@ -23,7 +23,7 @@ check() {
           allowed=1
         fi
       done
-      ((allowed)) || { echo "$file includes \"$include\""; status=1; }
+      ((allowed)) || fail_later "$file includes \"$include\""
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
   done
 }
@@ -32,4 +32,4 @@ check console/platform console/platform
 check console 'console/*' console/platform/platform.h
 check quiz quiz console
 check app app quiz console
-exit $status
+finish

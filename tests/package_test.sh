@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a scratch root and checks that the installed
 # program behaves exactly as the one in the build tree, is hardened, and reports
-# a failure in the exact form.  Usage: package_test.sh BUILD
+# a failure in the exact form. Each check is reported, and a failed one does not hide
+# the ones after it.  Usage: package_test.sh BUILD
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 build=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(ls "$build"/quorbel_*.deb)
@@ -12,7 +14,7 @@ trap 'rm -rf "$root"' EXIT
 contents=$(dpkg -c "$deb" | awk '{print $NF}')
 for path in ./usr/games/quorbel ./usr/share/man/man6/quorbel.6.gz \
             ./usr/share/lintian/overrides/quorbel; do
-  grep -qxF "$path" <<<"$contents" || { echo "$deb lacks $path"; exit 1; }
+  grep -qxF "$path" <<<"$contents" || fail_later "$deb lacks $path"
 done
 
 dpkg -x "$deb" "$root"
@@ -37,12 +39,12 @@ for case in "$root/answers open" "/dev/null open" "$root/answers closed"; do
   rm -rf "$root/built" "$root/installed"
   record "$root/built" "$build/app/quorbel" "$input" "$closed"
   record "$root/installed" "$root/usr/games/quorbel" "$input" "$closed"
-  diff -r "$root/built" "$root/installed" || { echo "installed program differs: $case"; exit 1; }
+  diff -r "$root/built" "$root/installed" || fail_later "installed program differs: $case"
 done
 
 # Exactly one report, for ERROR raised at the statement on LINE of run.cpp: the
 # error with its address, that address again with the line, one to nine
-# callers, an empty line; each line ends with CR LF.
+# callers, an empty line; each line ends with CR LF. Fails when it is not.
 check_report() {
   local err=$1 error=$2 line=$3 report
   report=$(cat "$err"; echo .)
@@ -51,7 +53,7 @@ check_report() {
   form+="(  [$][0-9A-F]{16}$crlf){1,9}$crlf[.]\$"
   if ! [[ $report =~ $form ]] || [ "${BASH_REMATCH[1]}" != "${BASH_REMATCH[2]}" ] ||
      [ "${BASH_REMATCH[3]}" != "$line" ]; then
-    echo "not a report of error $error at line $line of run.cpp:"; cat -A "$err"; exit 1
+    fail_later "not a report of error $error at line $line of run.cpp:"$'\n'"$(cat -A "$err")"
   fi
 }
 
@@ -65,10 +67,13 @@ while IFS='|' read -r input output error statement; do
   else
     "$program" <"$input" >"$output" 2>"$root/report" || status=$?
   fi
-  [ "$status" = "$error" ] || { echo "$input, $output: status $status, not $error"; exit 1; }
+  [ "$status" = "$error" ] || fail_later "$input, $output: status $status, not $error"
   line=$(grep -nF "$statement" "$source/quiz/run.cpp" | cut -d: -f1)
-  [ -n "$line" ] || { echo "run.cpp has no statement $statement"; exit 1; }
-  check_report "$root/report" "$error" "$line"
+  if [ -z "$line" ]; then
+    fail_later "run.cpp has no statement $statement"
+  else
+    check_report "$root/report" "$error" "$line"
+  fi
 done <<EOF
 /dev/null|closed|101|io.WriteLine("Quorbel");
 $root|/dev/null|1|io.ReadLine(run.ATTEMPT1[n]);
@@ -85,7 +90,7 @@ options=$(hardening-check --help 2>&1 || true)
 if [ "$(dpkg --print-architecture)" != arm64 ] && [[ $options == *--nobranchprotection* ]]; then
   skip+=(--nobranchprotection)
 fi
-hardening=$(hardening-check "${skip[@]}" "$program" 2>&1) || { echo "$hardening"; exit 1; }
+hardening=$(hardening-check "${skip[@]}" "$program" 2>&1) || fail_later "$hardening"
 
-man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null
-echo "package test passed: $deb"
+man -l "$root/usr/share/man/man6/quorbel.6.gz" >/dev/null || fail_later "the manual page does not render"
+finish "package test passed: $deb"

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Makes a fresh minimal Debian 13 root with mmdebstrap, from this machine's package sources
 # with its apt settings and the certificates it trusts, and in it, as a newcomer would, runs
-# the README's Debian 13 lines, then make test, make web and make test-web on a copy of this
-# tree without its build trees.  Usage: trixie_test.sh ROOT [MAKE_ARGS...]
+# the documents' Debian 13 lines, then make test, make lint, make web and make test-web on a
+# copy of this tree without its build trees.  Usage: trixie_test.sh ROOT [MAKE_ARGS...]
 # ROOT is made afresh. Packages apt downloads are kept in $QUORBEL_DEB_CACHE (by default
 # under /var/cache), one folder for each list of packages: a later run downloads only what
 # changed, and one with an empty cache does the same work.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 root=$1
 shift
 source=$(cd "$(dirname "$0")/.." && pwd)
-[ "$(id -u)" = 0 ] || { echo "make test-trixie needs root (mmdebstrap, chroot)"; exit 1; }
+[ "$(id -u)" = 0 ] || fail "make test-trixie needs root (mmdebstrap, chroot)"
 
-# The README's Debian 13 lines: each fenced block whose first line is a comment naming
-# Debian 13.
-lines=$(awk '/^```/ { inside = !inside; first = inside; wanted = 0; next }
+# The documents' Debian 13 lines: each fenced block whose first line is a comment naming
+# Debian 13, in README.md and then in doc/building.md.
+lines=$(cd "$source" && awk '/^```/ { inside = !inside; first = inside; wanted = 0; next }
              first { first = 0; wanted = /^# .*Debian 13/ }
-             wanted' "$source/README.md")
-[ -n "$lines" ] || { echo "README.md has no Debian 13 lines"; exit 1; }
+             wanted' README.md doc/building.md)
+[ -n "$lines" ] || fail "README.md and doc/building.md have no Debian 13 lines"
 
 # This machine's sources, for Debian 13: the same mirrors and options, trixie's suites,
 # in deb822 and in one-line form.
@@ -31,7 +32,7 @@ mirrors=()
 for file in "$work/a.sources" "$work/a.list"; do
   [ ! -s "$file" ] || mirrors+=("$file")
 done
-((${#mirrors[@]})) || { echo "no apt sources to make the root from"; exit 1; }
+((${#mirrors[@]})) || fail "no apt sources to make the root from"
 
 key=$( { cat "$work"/a.*; echo "$lines"; } | sha256sum | cut -c1-16)
 cache=${QUORBEL_DEB_CACHE:-/var/cache/quorbel-trixie}/$key
@@ -74,6 +75,7 @@ script='set -euo pipefail
 apt-get autoclean -qq
 cd /src
 make test "$@"
+make lint "$@"
 make web "$@"
 make test-web "$@"'
 flock "$cache.lock" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
@@ -88,4 +90,4 @@ flock "$cache.lock" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bi
     mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
     mount --bind "$cache" "$root/var/cache/quorbel-debs"
     exec chroot "$root" bash -c "$script" trixie "$@"' trixie "$root" "$cache" "$script" "$@"
-echo "Debian 13 test passed"
+finish "Debian 13 test passed"

@@ -5,13 +5,13 @@
 # folder holds; no test of the site's.
 # Usage: web_package_test.sh ZIP HTML
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 zip=$1
 html=$2
 source=$(cd "$(dirname "$0")/.." && pwd)
 top=$(basename "$zip" .zip)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-fail() { echo "$zip: $*"; exit 1; }
 
 unzip -q "$zip" -d "$dir"
 [ "$(ls -A "$dir")" = "$top" ] || fail "unpacks into $(ls -A "$dir" | xargs), not one folder $top"

@@ -3,6 +3,7 @@
 # module, which the end-to-end tests also compare with the native build byte for byte.
 # Usage: web_test.sh QUORBEL_NODE_HOST E2E_TEST TERMINAL_TEST
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 export QUORBEL_PROGRAM QUORBEL_PROGRAM_HOST=node
 QUORBEL_PROGRAM=$(realpath "$1")
 e2e_test=$2
@@ -19,7 +20,6 @@ terminal_test=$3
 # it cannot start.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "web_test.sh: $*" >&2; exit 1; }
 printf 'B\nA\nC\n' >"$work/answers"
 run() { "$@" <"$work/answers" >"$work/out" 2>"$work/err" && echo 0 >"$work/status" || echo $? >"$work/status"; }
 run "$QUORBEL_PROGRAM"
