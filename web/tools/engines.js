@@ -9,9 +9,10 @@
 // exceptions where the engine reports them (Chromium and Firefox; WebDriver gives none);
 // page.url is the address the page was opened at.
 // Chromium and Firefox ESR run under puppeteer-core (engines/chromium.js, firefox.js), their
-// browser and page as browser.puppeteer and page.puppeteer; WebKitGTK's MiniBrowser under
-// WebKitWebDriver through selenium-webdriver (engines/webkit.js), its session's driver as
-// page.selenium. Keys are real key events. Each launch keeps its profile, caches, home and
+// browser and page as browser.puppeteer and page.puppeteer, with a DevTools session of
+// Chromium's page as page.cdp; WebKitGTK's MiniBrowser under WebKitWebDriver through
+// selenium-webdriver (engines/webkit.js), its session's driver as page.selenium. Keys are
+// real key events. Each launch keeps its profile, caches, home and
 // sockets in a private folder of its own in the system's temp folder, removed on close.
 import { bounded } from './engines/common.js';
 import { launch as launchChromium } from './engines/chromium.js';

@@ -82,6 +82,22 @@ for (const engine of engines) {
   });
 }
 
+test("Chromium's page carries puppeteer's page and a DevTools session of its own", { skip: !engines.includes('chromium') }, async () => {
+  const server = await serve('build-web/site', 0);
+  let browser;
+  try {
+    browser = await launch('chromium');
+    const page = await browser.open(`http://127.0.0.1:${server.address().port}/`);
+    assert.equal(page.puppeteer.url(), page.url);
+    const { result } = await page.cdp.send('Runtime.evaluate', { expression: 'location.href', returnByValue: true });
+    assert.equal(result.value, page.url);
+    await page.close();
+  } finally {
+    await browser?.close();
+    server.close();
+  }
+});
+
 test(`browser.js from a checkout of ${CHECKOUT_LENGTH} characters: the page, then nothing left`, async () => {
   const session = await start('build-web/site');
   try {

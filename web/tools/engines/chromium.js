@@ -26,5 +26,5 @@ export async function launch(executablePath, state, timeout) {
     env: stateEnv(state),
     args: [...CHROMIUM_ARGS, '--no-sandbox'],
   });
-  return puppeteerEngine(browser);
+  return puppeteerEngine(browser, { devtools: true });
 }

@@ -22,5 +22,5 @@ export async function launch(executablePath, state, timeout) {
     },
   });
   // Firefox reports each refusal of the page's policy as an uncaught error too.
-  return puppeteerEngine(browser, (message) => !message.startsWith('Content-Security-Policy:'));
+  return puppeteerEngine(browser, { isOwnError: (message) => !message.startsWith('Content-Security-Policy:') });
 }

@@ -3,8 +3,9 @@
 import { VIEWPORT, call, keyParts, saveShot, typeOf } from './common.js';
 
 // The engine's interface over puppeteer's `browser`; `isOwnError(message)` tells the page's
-// own uncaught exceptions from what else the engine reports as one.
-export function puppeteerEngine(browser, isOwnError = () => true) {
+// own uncaught exceptions from what else the engine reports as one, and `devtools` gives each
+// page a DevTools protocol session of its own as page.cdp (Chromium only).
+export function puppeteerEngine(browser, { isOwnError = () => true, devtools = false } = {}) {
   return {
     puppeteer: browser,
     async open(url, { initScript, initArg, files = {}, viewport = VIEWPORT } = {}) {
@@ -30,6 +31,7 @@ export function puppeteerEngine(browser, isOwnError = () => true) {
       await page.goto(url);
       return {
         puppeteer: page,
+        cdp: devtools ? await page.createCDPSession() : undefined,
         errors,
         url,
         eval: (fn, ...args) => page.evaluate(call(fn, args)),

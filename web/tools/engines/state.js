@@ -18,7 +18,8 @@ export function stateFolder(name, root = tmpdir()) {
     path,
     remove() {
       live.delete(path);
-      rmSync(path, { recursive: true, force: true });
+      // A browser's last child may still be ending: a few retries over what it leaves.
+      rmSync(path, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
     },
   };
 }

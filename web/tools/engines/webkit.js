@@ -8,7 +8,8 @@ import { writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { Builder, Key } from 'selenium-webdriver';
-import remote from 'selenium-webdriver/remote/index.js';
+import httpUtil from 'selenium-webdriver/http/util.js';
+import portprober from 'selenium-webdriver/net/portprober.js';
 import { VIEWPORT, bounded, call, keyParts, saveShot, typeOf } from './common.js';
 import { EngineMissing, findProgram } from './programs.js';
 import { stateEnv } from './state.js';
@@ -30,20 +31,30 @@ async function writeXauthority(path) {
   await writeFile(path, Buffer.concat(entry), { mode: 0o600 });
 }
 
-// Ends the process group of `child` (TERM, then KILL after 3 s) and waits for its end.
-async function stopGroup(child, exited) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
+// Starts `program` in a process group of its own; stop() ends the group (TERM, then KILL
+// after 3 s) and resolves once none of its processes is left, so that none still writes in
+// the state folder, or after 5 s.
+function startGroup(program, args, options) {
+  const child = spawn(program, args, { ...options, detached: true });
+  child.once('error', () => {});
   const signal = (name) => {
     try {
       process.kill(-child.pid, name);
+      return true;
     } catch {
-      // Already gone.
+      return false; // None of the group is left.
     }
   };
-  signal('SIGTERM');
-  const killer = setTimeout(() => signal('SIGKILL'), 3000);
-  await exited;
-  clearTimeout(killer);
+  child.stop = async () => {
+    if (child.pid === undefined || !signal('SIGTERM')) return;
+    const started = Date.now();
+    let killed = false;
+    while (signal(0) && Date.now() - started < 5000) {
+      if (!killed && Date.now() - started > 3000) killed = signal('SIGKILL');
+      await new Promise((wake) => setTimeout(wake, 20));
+    }
+  };
+  return child;
 }
 
 // An Xvfb on a free display, which it names itself on a pipe (no two runs can pick the same),
@@ -54,10 +65,8 @@ async function startXvfb(xauthority, env, timeout) {
   if (xvfb === null) throw new EngineMissing('webkit: Xvfb is not installed (apt-get install xvfb)');
   await writeXauthority(xauthority);
   const args = ['-displayfd', '3', '-auth', xauthority, '-nolisten', 'tcp', '-screen', '0', '1280x1024x24'];
-  const server = spawn(xvfb, args, { env, detached: true, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
-  const exited = new Promise((done) => server.once('exit', done));
-  server.once('error', () => {});
-  const stop = () => stopGroup(server, exited);
+  const server = startGroup(xvfb, args, { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  const stop = () => server.stop();
   let log = '';
   server.stderr.on('data', (data) => (log += data));
   const display = await bounded(
@@ -185,24 +194,21 @@ export async function launch(driverPath, state, timeout) {
   env.DISPLAY = xvfb.display;
   const logPath = join(state, 'WebKitWebDriver.log');
   const log = openSync(logPath, 'w');
-  const service = new remote.DriverService.Builder(driverPath)
-    .addArguments('--host=127.0.0.1')
-    .setHostname('127.0.0.1')
-    .setEnvironment(env)
-    .setStdio(['ignore', log, log])
-    .build();
+  const port = await portprober.findFreePort();
+  const driver = startGroup(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', log, log] });
+  closeSync(log);
   const stop = async () => {
-    await service.kill();
+    await driver.stop();
     await xvfb.stop();
   };
-  let server;
+  const server = `http://127.0.0.1:${port}/`;
+  const exited = new Promise((done) => driver.once('exit', done));
   try {
-    server = await service.start(timeout);
+    await httpUtil.waitForServer(server, timeout, exited);
   } catch (error) {
     await stop();
-    throw new Error(`WebKitWebDriver: ${error.message}: ${readFileSync(logPath, 'utf8').trim()}`);
-  } finally {
-    closeSync(log);
+    const why = error instanceof httpUtil.CancellationError ? 'ended' : error.message;
+    throw new Error(`WebKitWebDriver ${why}: ${readFileSync(logPath, 'utf8').trim()}`);
   }
 
   return {
