@@ -1,7 +1,5 @@
 // Debian's Chromium, headless, under puppeteer-core over the DevTools protocol.
-import puppeteer from 'puppeteer-core';
-import { stateEnv } from './state.js';
-import { puppeteerEngine } from './puppeteer.js';
+import { launchUnderPuppeteer } from './puppeteer.js';
 
 // Chromium's flags for a test: no GPU, and no connection of its own beyond the page's.
 export const CHROMIUM_ARGS = [
@@ -15,16 +13,7 @@ export const CHROMIUM_ARGS = [
 
 // Chromium at `executablePath` with its profile in `state`, started within `timeout` ms.
 // Its sandbox is off: it refuses to start as root with one, and CI runs as root.
-export async function launch(executablePath, state, timeout) {
-  const browser = await puppeteer.launch({
-    browser: 'chrome',
-    executablePath,
-    headless: true,
-    timeout,
-    protocolTimeout: 60000,
-    userDataDir: `${state}/profile`,
-    env: stateEnv(state),
-    args: [...CHROMIUM_ARGS, '--no-sandbox'],
-  });
-  return puppeteerEngine(browser, { devtools: true });
+export function launch(executablePath, state, timeout) {
+  const options = { browser: 'chrome', args: [...CHROMIUM_ARGS, '--no-sandbox'] };
+  return launchUnderPuppeteer(executablePath, state, timeout, options, { devtools: true });
 }

@@ -1,11 +1,14 @@
 // A browser under puppeteer-core, Chromium's or Firefox's: each page in a browser context
 // of its own, the site's files replaced by request interception.
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
 import { VIEWPORT, call, keyParts, saveShot, typeOf } from './common.js';
+import { stateEnv } from './state.js';
 
 // The engine's interface over puppeteer's `browser`; `isOwnError(message)` tells the page's
 // own uncaught exceptions from what else the engine reports as one, and `devtools` gives each
 // page a DevTools protocol session of its own as page.cdp (Chromium only).
-export function puppeteerEngine(browser, { isOwnError = () => true, devtools = false } = {}) {
+function puppeteerEngine(browser, { isOwnError = () => true, devtools = false } = {}) {
   return {
     puppeteer: browser,
     async open(url, { initScript, initArg, files = {}, viewport = VIEWPORT } = {}) {
@@ -49,4 +52,20 @@ export function puppeteerEngine(browser, { isOwnError = () => true, devtools = f
     },
     close: () => browser.close(),
   };
+}
+
+// The engine at `executablePath`, headless, its profile and home in `state`, started within
+// `timeout` ms; `options` are the engine's own for puppeteer.launch(), `pages` for its pages
+// as puppeteerEngine() takes them.
+export async function launchUnderPuppeteer(executablePath, state, timeout, options, pages) {
+  const browser = await puppeteer.launch({
+    executablePath,
+    headless: true,
+    timeout,
+    protocolTimeout: 60000,
+    userDataDir: join(state, 'profile'),
+    env: stateEnv(state),
+    ...options,
+  });
+  return puppeteerEngine(browser, pages);
 }
