@@ -5,9 +5,11 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+// A browser's last child may still be ending: a few retries over what it leaves.
+const removal = { recursive: true, force: true, maxRetries: 5, retryDelay: 100 };
 const live = new Set();
 process.on('exit', () => {
-  for (const folder of live) rmSync(folder, { recursive: true, force: true });
+  for (const folder of live) rmSync(folder, removal);
 });
 
 // A new private folder in `root` for a browser `name`; remove() takes it and all it holds.
@@ -18,8 +20,7 @@ export function stateFolder(name, root = tmpdir()) {
     path,
     remove() {
       live.delete(path);
-      // A browser's last child may still be ending: a few retries over what it leaves.
-      rmSync(path, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+      rmSync(path, removal);
     },
   };
 }
