@@ -304,8 +304,8 @@ WEB_ZIP = $(WEB_BUILD)/$(file <$(WEB_BUILD)/web-zip-name).zip
 WEB_NPM = web/node_modules/.package-lock.json
 XTERM = web/node_modules/@xterm
 PORT ?= 8000
-# npm's cache, and the home of the browser the page tests start (its profile, its config,
-# dconf's cache), are kept in the web tree, which make clean removes, not in the home folder.
+# npm's cache, and the home of whatever the page's tests start, are kept in the web tree,
+# which make clean removes, not in the home folder; each browser has a home of its own.
 WEB_ABS = $(if $(filter /%,$(WEB_BUILD)),$(WEB_BUILD),$(CURDIR)/$(WEB_BUILD))
 WEB_HOME = HOME="$(WEB_ABS)/home" XDG_CONFIG_HOME="$(WEB_ABS)/home/.config" \
   XDG_CACHE_HOME="$(WEB_ABS)/home/.cache" XDG_DATA_HOME="$(WEB_ABS)/home/.local/share"
@@ -342,15 +342,23 @@ cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
 endef
 
+# make test-web's browsers, looked for before anything is built; CHROMIUM, FIREFOX,
+# WEBKIT_WEBDRIVER and XVFB name programs of one's own, as they do for the tests.
+WEB_ENGINE_TOOLS = $${CHROMIUM:-chromium}:chromium $${FIREFOX:-firefox-esr}:firefox-esr \
+  $${WEBKIT_WEBDRIVER:-WebKitWebDriver}:webkit2gtk-driver $${XVFB:-Xvfb}:xvfb
+.PHONY: test-web-engines
+test-web-engines:
+	$(call check-tools,$(WEB_ENGINE_TOOLS),test-web)
+
 # The module under a host of the test's own and the shim's calls, the end-to-end tests
 # against build-web/quorbel and the native build they compare it with, then the line
 # discipline, the shim with the module, the report's addresses and the single file's build,
 # the site and the single file in headless Chromium (CHROMIUM, else chromium on the PATH,
 # else /usr/bin/chromium) against the native program (the page, and every way of typing
 # into it), and last in all three engines,
-# Chromium, Firefox ESR and WebKitGTK's MiniBrowser, with their state in $(WEB_BUILD)/engines,
-# the single file from a file among them.
-test-web: build web
+# Chromium, Firefox ESR and WebKitGTK's MiniBrowser, each browser's state in a private folder
+# in the system's temp folder, the single file from a file among them.
+test-web: test-web-engines build web
 	$(call need_node,$@)
 	$(call need_tests,$(BUILD))
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/module.test.js web/site/wasi-calls.test.js
@@ -361,8 +369,8 @@ test-web: build web
 	  $(WEB_HOME) node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js \
 	  web/site/input.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
-	  QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines $(WEB_HOME) node --test \
-	  web/site/engines.test.js web/site/handout-engines.test.js
+	  QUORBEL_WEB_BUILD=$(WEB_BUILD) $(WEB_HOME) node --test \
+	  web/site/engines.test.js web/site/handout-engines.test.js web/tools/engines.test.js
 
 serve: web
 	$(call need_node,$@)
@@ -404,7 +412,7 @@ lint-web: $(WEB_NPM)
 bench: bench-web
 bench-web: web
 	$(call need_node,bench)
-	QUORBEL_ENGINE_STATE=$(WEB_BUILD)/engines $(WEB_HOME) node web/tools/bench.js $(WEB_SITE) 10
+	$(WEB_HOME) node web/tools/bench.js $(WEB_SITE) 10
 
 # make release: every release file, each built and checked by its own target, in one folder
 # $(RELEASE_BUILD)/quorbel-VERSION/ with its SHA256SUMS: the .deb, the Windows zip and .msi,
