@@ -93,24 +93,21 @@ function inTerminal(program, scenario) {
   const read = (name) => (existsSync(join(dir, name)) ? readFileSync(join(dir, name), 'latin1') : '');
   return { stdout: read('out'), stderr: read('err'), status: read('status').trim(), ms: Date.now() - started };
 }
-// Waits at most 5 s for $DIR/status, then stops what the scenario started.
+// $PROGRAM reading the terminal, its status in $DIR/status once it ends, its pid in $DIR/pid.
+const START = `( "$PROGRAM" </dev/tty >"$DIR/out" 2>"$DIR/err" & echo $! >"$DIR/pid"; wait $!; echo $? >"$DIR/status" )`;
+// Waits at most 5 s for $DIR/status, then stops the program.
 const AWAIT = `for i in $(seq 500); do [ -s "$DIR/status" ] && break; sleep 0.01; done
-[ -s "$DIR/status" ] || { echo none >"$DIR/status"; pkill -KILL -s 0 -f "$PROGRAM"; }
+[ -s "$DIR/status" ] || { echo none >"$DIR/status"; kill -KILL "$(cat "$DIR/pid")"; }
 `;
 
 const TERMINAL_CASES = [
   {
     name: 'an orphaned background job, whose terminal fails each read with EIO',
-    scenario: `set -m
-( ( "$PROGRAM" </dev/tty >"$DIR/out" 2>"$DIR/err"; echo $? >"$DIR/status" ) & )
-${AWAIT}`,
+    scenario: `set -m\n( ${START} & )\n${AWAIT}`,
   },
   {
     name: 'a background job with SIGTTIN ignored, whose reads fail with EIO',
-    scenario: `set -m
-trap '' TTIN
-( "$PROGRAM" </dev/tty >"$DIR/out" 2>"$DIR/err"; echo $? >"$DIR/status" ) &
-${AWAIT}`,
+    scenario: `set -m\ntrap '' TTIN\n${START} &\n${AWAIT}`,
   },
 ];
 for (const { name, scenario } of TERMINAL_CASES) {
@@ -257,9 +254,10 @@ test('node too old, or not there: one line and a status of its own', async () =>
     [fake('18', `${refuses}\necho v18.19.0`), 69, 'node v18.19.0 is too old: the node host needs node 20 or later'],
     [
       fake('20.10', `${refuses}\necho v20.10.0`), 69,
-      'node v20.10.0 is too old: the node host needs one that takes --disable-wasm-trap-handler',
+      'node v20.10.0 is too old: the node host needs one that takes --disable-wasm-trap-handler and ' +
+        '--inspect-port=127.0.0.1:0',
     ],
-    [fake('broken', 'exit 1'), 69, 'node that does not start is too old: the node host needs node 20 or later'],
+    [fake('broken', 'exit 1'), 69, `${join(fakes, 'broken', 'node')} does not start: the node host needs node 20 or later`],
     [join(work, 'nowhere'), 127, 'node is not on the PATH: the node host needs node 20 or later'],
   ];
   for (const [path, status, line] of cases) {

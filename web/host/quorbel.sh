@@ -60,12 +60,14 @@ version=$("$node" "$@" --version 2>/dev/null) || version=
 case $version in
   v[2-9][0-9].* | v[1-9][0-9][0-9]*) ;;
   *)
-    version=$("$node" --version 2>/dev/null) || version="that does not start"
+    version=$("$node" --version 2>/dev/null) || version=
     case $version in
-      v[2-9][0-9].* | v[1-9][0-9][0-9]*) need="one that takes --disable-wasm-trap-handler" ;;
-      *) need="node 20 or later" ;;
+      v[2-9][0-9].* | v[1-9][0-9][0-9]*)
+        why="node $version is too old: the node host needs one that takes $1 and $3" ;;
+      v*) why="node $version is too old: the node host needs node 20 or later" ;;
+      *) why="$node does not start: the node host needs node 20 or later" ;;
     esac
-    echo "quorbel: node $version is too old: the node host needs $need" >&2
+    echo "quorbel: $why" >&2
     exit 69
     ;;
 esac
