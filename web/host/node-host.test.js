@@ -29,10 +29,12 @@ before(() => {
 after(() => rmSync(work, { recursive: true, force: true }));
 
 // Runs argv with `input` on a pipe; `act(child, output)` may act on it while it runs, and
-// `output()` is what it wrote so far. Ends it with SIGKILL after `timeout` ms.
-function run(argv, { input = ANSWERS, env = process.env, cwd, act, timeout = 10000 } = {}) {
+// `output()` is what it wrote so far. Ends it with SIGKILL after `timeout` ms. `stdio`
+// pipes beyond the standard three.
+function run(argv, { input = ANSWERS, env = process.env, cwd, act, timeout = 10000, more = 0 } = {}) {
   return new Promise((done) => {
-    const child = spawn(argv[0], argv.slice(1), { env, cwd, stdio: ['pipe', 'pipe', 'pipe'] });
+    const stdio = ['pipe', 'pipe', 'pipe', ...Array(more).fill('pipe')];
+    const child = spawn(argv[0], argv.slice(1), { env, cwd, stdio });
     const out = [];
     const err = [];
     child.stdout.on('data', (chunk) => out.push(chunk));
@@ -131,11 +133,15 @@ const STAGES = [
   { name: 'at the first question', ready: (output) => until(() => output().includes('module 1F')) },
   { name: 'at the final wait', ready: (output) => until(() => output().includes('out of 30')), input: ANSWERS.slice(0, -1) },
 ];
+// With `ignoring`, the program starts with `signal` ignored, and the stage's time counts
+// from then: the shell that ignores it closes descriptor 3 first.
 async function signalled(program, { signal, ready, input = '', ignoring = false }) {
   let ports = [];
-  const argv = ignoring ? ['sh', '-c', `trap '' ${signal.slice(3)}; exec "$0"`, program] : [program];
+  const argv = ignoring ? ['sh', '-c', `trap '' ${signal.slice(3)}; exec 3>&-; exec "$0"`, program] : [program];
   const result = await run(argv, {
+    more: ignoring ? 1 : 0,
     act: async (child, output) => {
+      if (ignoring) await new Promise((started) => child.stdio[3].on('close', started).resume());
       child.stdin.write(input);
       await ready(output);
       child.kill(signal);
