@@ -39,10 +39,11 @@ function refuseInspector() {
 refuseInspector();
 
 // Every other signal the process was started with ignored stays so, as far as node
-// lets a listener take it. Not these: SIGUSR1 above, SIGTTIN below, the faults that
-// node handles natively, and those ignored or kept ignored by node anyway.
+// lets a listener take it. Not these: SIGUSR1 above; SIGTTIN and SIGTTOU, where a
+// listener would make a background read or write stop and start again for ever (see
+// below); the faults that node handles natively; those node ignores, or that do nothing.
 const notTaken = new Set([
-  ...["SIGUSR1", "SIGTTIN", "SIGKILL", "SIGSTOP"],
+  ...["SIGUSR1", "SIGTTIN", "SIGTTOU", "SIGKILL", "SIGSTOP"],
   ...["SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGTRAP", "SIGABRT", "SIGIOT"],
   ...["SIGPIPE", "SIGXFSZ", "SIGCHLD", "SIGCONT", "SIGWINCH", "SIGURG"],
 ]);
