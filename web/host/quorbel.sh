@@ -13,6 +13,8 @@
 # look for the folder by name, and complain when it was deleted.
 
 # The least that node and the module's 128 MiB memory start under, with some margin.
+# Below 13 descriptors the shell cannot run this far. The pipe of $(...) is closed
+# again at once, so a closed standard stream stays closed for the probes below.
 need_kib=1228800
 need_fds=24
 limit=$(ulimit -n)
