@@ -365,6 +365,7 @@ test-web: test-web-engines build web
 	tests/web_test.sh $(WEB_BUILD)/quorbel $(BUILD)/tests/e2e_test $(BUILD)/tests/terminal_test
 	QUORBEL_WEB_BUILD=$(WEB_BUILD) node --test web/site/line-discipline.test.js web/site/wasi.test.js \
 	  web/site/return-addresses.test.js web/tools/single-file.test.js
+	QUORBEL_WEB_BUILD=$(WEB_BUILD) QUORBEL_NATIVE=$(BUILD)/app/quorbel node --test web/host/node-host.test.js
 	QUORBEL_SITE=$(WEB_SITE) QUORBEL_NATIVE=$(BUILD)/app/quorbel QUORBEL_SHOTS=$(WEB_BUILD)/test-web \
 	  $(WEB_HOME) node --test web/site/index.test.js web/site/page.test.js web/site/handout.test.js \
 	  web/site/input.test.js

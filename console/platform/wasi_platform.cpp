@@ -47,8 +47,10 @@ int WasiPlatform::Wait(int fd, Ready ready) {
   }
 }
 
+// A console's EIO is the end of input only once it has hung up; a live one (a
+// background job's read that the terminal refuses) fails the read with EIO, 161.
 bool WasiPlatform::ReadErrorEndsInput(int fd, int error) {
-  return error == EIO && IsConsole(static_cast<Handle>(fd));
+  return error == EIO && IsConsole(static_cast<Handle>(fd)) && HungUp(fd);
 }
 
 bool WasiPlatform::InputEndIsFinal(Handle handle) {

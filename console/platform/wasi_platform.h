@@ -22,7 +22,8 @@ class WasiPlatform final : public DescriptorPlatform {
  private:
   int ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   int WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) override;
-  // A console fails a read with EIO when it hangs up: the end of input.
+  // A console fails a read with EIO when it hangs up, the end of input, and when
+  // it refuses a background job's read, a read error.
   bool ReadErrorEndsInput(int fd, int error) override;
   // poll_oneoff on one fd_read or fd_write subscription. An error on the event of
   // a console is left to the call tried again, which tells a hang-up.

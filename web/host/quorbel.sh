@@ -1,20 +1,42 @@
-#!/bin/sh
-# The node host, build-web/quorbel: runs node-host.js beside it (web/host/node-host.js) under the node on the
-# PATH, with no environment, so that none of node's settings (NODE_OPTIONS and the
-# rest) changes what it runs or prints. It tells the script what node hides once it
-# has started: the standard streams that are closed, which node reopens as /dev/null,
-# and an ignored SIGHUP, which node sets back to its default (read from /proc).
+#!/usr/bin/env -S PWD=/proc/self/cwd /bin/sh
+# shellcheck shell=dash
+# The node host, build-web/quorbel: runs node-host.js beside it (web/host/node-host.js),
+# found through any symbolic links to this file, under the node on the PATH, with no
+# environment, so that none of node's settings (NODE_OPTIONS and the rest) changes what
+# it runs or prints. It tells the script what node hides once it has started: the
+# standard streams that are closed, which node reopens as /dev/null, and the signals
+# that are ignored, which node sets back to their defaults (read from /proc).
+#
+# What stops it before node starts is one line on standard error and a status of its
+# own: 66 a file of the host missing, 69 node too old, 71 limits too low for node,
+# 127 no node. PWD above is the working folder's own link, so that the shell does not
+# look for the folder by name, and complain when it was deleted.
 
-# First, before anything here can open a descriptor in a closed one's place.
+# The least that node and the module's 128 MiB memory start under, with some margin.
+# Below 13 descriptors the shell cannot run this far. The pipe of $(...) is closed
+# again at once, so a closed standard stream stays closed for the probes below.
+need_kib=1228800
+need_fds=24
+limit=$(ulimit -n)
+if [ "$limit" != unlimited ] && [ "$limit" -lt $need_fds ]; then
+  echo "quorbel: the node host needs $need_fds file descriptors (ulimit -n $need_fds), not $limit" >&2
+  exit 71
+fi
+
+# Before anything here can open a descriptor in a closed one's place.
 told=
 command : 2>/dev/null 3<&0 || told="$told stdin-closed"
 command : 2>/dev/null 3>&1 || told="$told stdout-closed"
 command : 3>&2 2>/dev/null || told="$told stderr-closed"
+
+limit=$(ulimit -v)
+if [ "$limit" != unlimited ] && [ "$limit" -lt $need_kib ]; then
+  echo "quorbel: the node host needs $need_kib KiB of address space (ulimit -v $need_kib), not $limit" >&2
+  exit 71
+fi
 if [ -r /proc/self/status ]; then
   while read -r field value; do
-    if [ "$field" = SigIgn: ]; then
-      case $value in *[13579bdfBDF]) told="$told sighup-ignored" ;; esac
-    fi
+    [ "$field" != SigIgn: ] || told="$told ignored=$value"
   done </proc/self/status
 fi
 
@@ -22,11 +44,37 @@ node=$(command -v node) || {
   echo "quorbel: node is not on the PATH: the node host needs node 20 or later" >&2
   exit 127
 }
-case $0 in
-  */*) here=${0%/*} ;;
-  *) here=. ;;
+here=$(readlink -f -- "$0") && here=${here%/*}
+for file in node-host.js package.json lib/return-addresses.js lib/wasi-abi.js quorbel.wasm; do
+  [ -r "$here/$file" ] || {
+    echo "quorbel: the node host's $file is missing beside it in $here" >&2
+    exit 66
+  }
+done
+
+# Without the trap handler, whose guard regions reserve some 10 GiB of address space
+# per memory, the module's 128 MiB memory is had under a low ulimit -v. The inspector
+# that a SIGUSR1 can start before the script runs publishes its address nowhere, and
+# node's own messages go nowhere: the script writes the module's standard error on 3.
+set -- --disable-wasm-trap-handler --no-warnings --inspect-port=127.0.0.1:0 \
+  --inspect-publish-uid=stderr
+version=$("$node" "$@" --version 2>/dev/null) || version=
+case $version in
+  v[2-9][0-9].* | v[1-9][0-9][0-9]*) ;;
+  *)
+    version=$("$node" --version 2>/dev/null) || version=
+    case $version in
+      v[2-9][0-9].* | v[1-9][0-9][0-9]*)
+        why="node $version is too old: the node host needs one that takes $1 and $3" ;;
+      v*) why="node $version is too old: the node host needs node 20 or later" ;;
+      *) why="$node does not start: the node host needs node 20 or later" ;;
+    esac
+    echo "quorbel: $why" >&2
+    exit 69
+    ;;
 esac
-# Without the trap handler, whose guard regions reserve some 10 GiB of address
-# space per memory, the module's 128 MiB memory is had under a low ulimit -v.
 # shellcheck disable=SC2086 # $told is a list of words.
-exec env -i "$node" --disable-wasm-trap-handler --no-warnings -- "$here/node-host.js" $told
+case $told in
+  *stderr-closed*) exec env -i "$node" "$@" -- "$here/node-host.js" $told ;;
+  *) exec env -i "$node" "$@" -- "$here/node-host.js" $told stderr-on-3 3>&2 2>/dev/null ;;
+esac

@@ -98,12 +98,16 @@ export function returnAddressImports(getMemory, moduleBytes, readStack = () => n
   let bodies = null;
   const bodyOffsets = () => (bodies ??= moduleBytes === undefined ? [] : functionBodyOffsets(moduleBytes));
   return {
+    // 0, and nothing written, for a buffer not all inside the memory.
     return_addresses(buffer, capacity) {
+      buffer >>>= 0;
+      capacity = Math.max(0, capacity);
+      if (buffer + 4 * capacity > getMemory().buffer.byteLength) return 0;
       const { stackTraceLimit } = Error;
       Error.stackTraceLimit = capacity + HOST_FRAMES;
       const stack = readStack() ?? "";
       Error.stackTraceLimit = stackTraceLimit;
-      const offsets = wasmFrameOffsets(stack, Math.max(0, capacity), bodyOffsets);
+      const offsets = wasmFrameOffsets(stack, capacity, bodyOffsets);
       const memory = new DataView(getMemory().buffer);
       offsets.forEach((offset, i) => memory.setUint32(buffer + 4 * i, offset, true));
       return offsets.length;

@@ -2,7 +2,7 @@
 // of a module, found for the engine that gives no offsets: `node --test return-addresses.test.js`.
 import assert from 'node:assert/strict';
 import test from 'node:test';
-import { functionBodyOffsets, wasmFrameOffsets } from './return-addresses.js';
+import { functionBodyOffsets, returnAddressImports, wasmFrameOffsets } from './return-addresses.js';
 
 // The stack at the import, as each engine writes it.
 const STACKS = {
@@ -65,4 +65,27 @@ test("a module's function bodies, by function index, after its imported function
   assert.deepEqual(functionBodyOffsets(bytes), [undefined, undefined, 63, 66]);
   assert.deepEqual(functionBodyOffsets(bytes.buffer), [undefined, undefined, 63, 66]);
   assert.throws(() => functionBodyOffsets(bytes.slice(0, 60)), RangeError);
+});
+
+test('the import writes only into a buffer all inside the memory, and else returns 0', () => {
+  const memory = new WebAssembly.Memory({ initial: 1 });
+  const end = memory.buffer.byteLength;
+  const { return_addresses } = returnAddressImports(() => memory, undefined, () => STACKS.v8);
+  const cases = [
+    { buffer: 0x100, capacity: 8, count: 3, why: 'inside' },
+    { buffer: end - 12, capacity: 3, count: 3, why: 'up to the last byte' },
+    { buffer: end - 12, capacity: 4, count: 0, why: 'its last slot past the end, though only 3 are due' },
+    { buffer: end, capacity: 1, count: 0, why: 'at the end' },
+    { buffer: end - 2, capacity: 1, count: 0, why: 'across the end' },
+    { buffer: -4, capacity: 1, count: 0, why: 'at 2^32 - 4, an address taken as unsigned' },
+    { buffer: 0x100, capacity: 0x7fffffff, count: 0, why: 'a capacity far past the end' },
+    { buffer: 0x100, capacity: -1, count: 0, why: 'a negative capacity' },
+  ];
+  for (const { buffer, capacity, count, why } of cases) {
+    new Uint8Array(memory.buffer).fill(0xee);
+    assert.equal(return_addresses(buffer, capacity), count, why);
+    const written = new Uint8Array(memory.buffer).findIndex((byte) => byte !== 0xee);
+    if (count === 0) assert.equal(written, -1, `${why}: the memory changed`);
+    else assert.equal(new DataView(memory.buffer).getUint32(buffer, true), 0x40b6, why);
+  }
 });

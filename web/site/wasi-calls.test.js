@@ -68,8 +68,9 @@ function layOut(memory) {
   new Uint8Array(memory.buffer, DATA, 4).set([65, 66, 67, 68]);
 }
 
-// The module over the shim, with `typed` at its terminal: "A\n" and then an end of input.
-function overShim(typed = 'A\r\x04') {
+// The module over the shim, with `typed` at its terminal: "A\n" and then an end of input;
+// `write` sees each write before it is kept.
+function overShim(typed = 'A\r\x04', { see = () => {} } = {}) {
   const written = [];
   const input = new LineDiscipline(() => {});
   input.input(typed);
@@ -79,7 +80,7 @@ function overShim(typed = 'A\r\x04') {
     wait: () => assert.fail('a call waited'),
     turnDue: () => false,
   };
-  const write = (fd, bytes) => (written.push(...bytes), 0);
+  const write = (fd, bytes) => (see(bytes), written.push(...bytes.subarray(0, 65536)), 0);
   instance = new WebAssembly.Instance(calls, { wasi_snapshot_preview1: wasiImports(host, { input, write }) });
   return { exports: instance.exports, input, written: () => Buffer.from(written).toString('latin1') };
 }
@@ -219,4 +220,24 @@ test('proc_exit passes an unsigned status; a run ends as a POSIX process ends wi
     assert.equal(code32 >>> 0, code >>> 0, `proc_exit(${code}) under node:wasi`);
     assert.equal(code32 & 0xff, status, `proc_exit(${code}): the node host's exit status`);
   }
+});
+
+test("one write's vectors that repeat a buffer to near 2 GiB write at most the memory's size", () => {
+  const sizes = [];
+  const { exports, written } = overShim(undefined, { see: (bytes) => sizes.push(bytes.length) });
+  const view = new DataView(exports.memory.buffer);
+  new Uint8Array(exports.memory.buffer).forEach((_, i, bytes) => (bytes[i] = i % 251));
+  const vectors = 32767; // Of 65535 bytes each: 2^31 - 2^16 - 1 in all.
+  for (let i = 0; i < vectors; i++) {
+    view.setUint32(0x1000 + 8 * i, (i % 4) * 0x8000, true);
+    view.setUint32(0x1000 + 8 * i + 4, 65535, true);
+  }
+  const count = END - 4; // Past every vector's bytes.
+  assert.equal(exports.fd_write(1, 0x1000, vectors, count), ERRNO.SUCCESS);
+  assert.deepEqual(sizes, [END], 'one write of the memory\'s size');
+  assert.equal(view.getUint32(count, true), END, 'the count of a short write');
+  const memory = Buffer.from(exports.memory.buffer);
+  const first = Buffer.from(written(), 'latin1');
+  assert.ok(first.subarray(0, 65535).equals(memory.subarray(0, 65535)), 'the first vector first');
+  assert.equal(first[65535], memory[0x8000], 'then the second');
 });

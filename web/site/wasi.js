@@ -77,11 +77,15 @@ export function wasiImports(host, { input, write }) {
       writtenPointer >>>= 0;
       const { errno, buffers } = transfer(fd >>> 0, RIGHTS.FD_WRITE, iovs >>> 0, iovsLength >>> 0, writtenPointer);
       if (errno !== ERRNO.SUCCESS) return errno;
-      const out = new Uint8Array(buffers.size);
+      // At most the memory's size in one call, a short write past it, as no module can have
+      // more to write at once: vectors that repeat one buffer could add up to 2 GiB.
+      const out = new Uint8Array(Math.min(buffers.size, host.memory().buffer.byteLength));
       let done = 0;
       for (const { at, length } of buffers) {
-        out.set(bytes(at, length), done);
-        done += length;
+        const part = Math.min(length, out.length - done);
+        out.set(bytes(at, part), done);
+        done += part;
+        if (done === out.length) break;
       }
       const failed = write(fd, out);
       if (failed === ERRNO.SUCCESS) view().setUint32(writtenPointer, out.length, true);
