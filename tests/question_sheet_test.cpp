@@ -209,7 +209,7 @@ TEST(QuestionSheet, TheWriterRefusesWhatItCannotDo) {
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(ReadWhole(sheet.c_str()), "before") << c.err;
-    struct stat folder_left {};
+    struct stat folder_left = {};
     EXPECT_TRUE(::stat(taken.c_str(), &folder_left) == 0 && S_ISDIR(folder_left.st_mode)) << c.err;
     EXPECT_FALSE(std::ifstream(sheet + ".part")) << c.err;
     EXPECT_FALSE(std::ifstream(taken + ".part")) << c.err;
