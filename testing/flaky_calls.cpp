@@ -73,6 +73,8 @@ int poll(pollfd* fds, nfds_t count, int timeout) {
       return --active->failing_polls, static_cast<int>(Fail(active->poll_error));
     }
   }
+  // At most 2 s, so that a wait for what never comes fails the test instead of hanging it.
+  if (active != nullptr && (timeout < 0 || timeout > 2000)) timeout = 2000;
   return real(fds, count, timeout);
 }
 

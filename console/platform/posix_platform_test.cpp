@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "testing/descriptor.h"
 #include "testing/flaky_calls.h"
@@ -67,6 +69,8 @@ TEST(PosixPlatform, RetriesAnInterruptedWaitUntilTheDescriptorIsReady) {
       EXPECT_EQ(calls.writes, 2);
     }
     EXPECT_EQ(calls.polls, 3) << reading;
+    const short ready = reading ? POLLIN : POLLOUT;
+    EXPECT_EQ(calls.poll_events, std::vector<short>(3, ready)) << reading;
   }
 }
 
