@@ -34,7 +34,7 @@ bool ByteString::Grow(std::size_t more) noexcept {
       return true;
     }
     if (capacity == needed) return false;
-    capacity = std::max(needed, capacity_ + (capacity - capacity_) / 2);
+    capacity = std::max(needed, capacity_ + ((capacity - capacity_) / 2));
   }
 }
 

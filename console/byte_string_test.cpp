@@ -47,10 +47,10 @@ TEST(ByteString, CopiesAndMovesShortAndLongOnes) {
 // doubles, or becomes what is needed when that is more.
 TEST(ByteString, GrowsOnlyPastItsCapacityToTwiceItOrWhatIsNeeded) {
   struct Case {
-    std::size_t held;     // Bytes appended first, one by one.
-    std::size_t more;     // Then appended at once,
-    bool resize;          // or the size resized to held + more.
-    std::size_t capacity; // The capacity after.
+    std::size_t held;      // Bytes appended first, one by one.
+    std::size_t more;      // Then appended at once,
+    bool resize;           // or the size resized to held + more.
+    std::size_t capacity;  // The capacity after.
   };
   const Case cases[] = {
       {0, 16, false, 16},  {10, 6, false, 16},  {0, 17, false, 32},  {10, 7, false, 32},

@@ -42,6 +42,8 @@ using quorbel::test::active;
 using quorbel::test::Fail;
 using quorbel::test::Next;
 
+// The C library's headers name their parameters otherwise.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 ssize_t read(int fd, void* buffer, size_t size) {
@@ -79,3 +81,4 @@ int poll(pollfd* fds, nfds_t count, int timeout) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

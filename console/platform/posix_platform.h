@@ -22,8 +22,7 @@ class PosixPlatform final : public Platform {
 
   Handle StdHandle(StdStream stream) override { return DescriptorOf(stream); }
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(Handle handle, const char* data, std::uint32_t size,
-             std::uint32_t* written) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   // A UTF-8 terminal may count the characters it wrote, not the bytes.
   bool ShortWriteIsComplete(Handle handle) override { return IsConsole(handle); }
   std::uint32_t LastError() override { return last_error_; }

@@ -19,8 +19,7 @@ class WasiPlatform final : public Platform {
  public:
   Handle StdHandle(StdStream stream) override { return DescriptorOf(stream); }
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool Write(Handle handle, const char* data, std::uint32_t size,
-             std::uint32_t* written) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   // A UTF-8 console may count the characters it wrote, not the bytes.
   bool ShortWriteIsComplete(Handle handle) override { return IsConsole(handle); }
   std::uint32_t LastError() override { return last_error_; }
