@@ -94,21 +94,24 @@ TEST(PosixPlatform, WaitWhosePollFailsFailsTheCall) {
   EXPECT_EQ(calls.polls, 2) << "no poll again after a failure that is no interruption";
 }
 
+// Also when the first call is short: each goes on from where the one before stopped.
 TEST(PosixPlatform, RetriesWritesAndContinuesShortOnes) {
-  for (const int error : {EINTR, EAGAIN}) {
-    Pipe pipe = Pipe::Open();
-    ASSERT_TRUE(pipe.read.valid());
-    FlakyCalls calls;
-    calls.error = error;
-    calls.failing_writes = 2;
-    calls.max_write = 3;
-    PosixPlatform platform;
-    std::uint32_t written = 0;
-    EXPECT_TRUE(platform.Write(pipe.write.get(), "abcdefgh", 8, &written));
-    EXPECT_EQ(written, 8u);
-    EXPECT_EQ(calls.writes, 2 + 3);
-    pipe.write.Reset();
-    EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "abcdefgh");
+  for (const int failing : {0, 2}) {
+    for (const int error : {EINTR, EAGAIN}) {
+      Pipe pipe = Pipe::Open();
+      ASSERT_TRUE(pipe.read.valid());
+      FlakyCalls calls;
+      calls.error = error;
+      calls.failing_writes = failing;
+      calls.max_write = 3;
+      PosixPlatform platform;
+      std::uint32_t written = 0;
+      EXPECT_TRUE(platform.Write(pipe.write.get(), "abcdefgh", 8, &written));
+      EXPECT_EQ(written, 8u);
+      EXPECT_EQ(calls.writes, failing + 3);
+      pipe.write.Reset();
+      EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "abcdefgh") << failing << " " << error;
+    }
   }
 }
 
