@@ -49,7 +49,7 @@ extern "C" {
 ssize_t read(int fd, void* buffer, size_t size) {
   static auto* const real = Next<ssize_t(int, void*, size_t)>("read");
   if (active != nullptr) {
-    ++active->reads;
+    if (active->reads++ + active->writes == active->failing_call) return Fail(active->error);
     if (active->failing_reads > 0) return --active->failing_reads, Fail(active->error);
   }
   return real(fd, buffer, size);
@@ -58,7 +58,7 @@ ssize_t read(int fd, void* buffer, size_t size) {
 ssize_t write(int fd, const void* data, size_t size) {
   static auto* const real = Next<ssize_t(int, const void*, size_t)>("write");
   if (active != nullptr) {
-    ++active->writes;
+    if (active->reads + active->writes++ == active->failing_call) return Fail(active->error);
     if (active->failing_writes > 0) return --active->failing_writes, Fail(active->error);
     if (active->empty_writes > 0) return --active->empty_writes, 0;
     if (size > active->max_write) size = active->max_write;
