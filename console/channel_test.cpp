@@ -438,6 +438,26 @@ TEST(ChannelReport, IsLostQuietlyWhenStandardErrorFailsToo) {
   EXPECT_EQ(fake.calls.size(), 2u) << "one failed write to each stream, nothing retried";
 }
 
+// Whichever line of the report fails to go out, the head, the failing line, a
+// caller line or the last, empty one, it is the last the report tries.
+TEST(ChannelReport, StopsAtTheFirstOfItsLinesThatFailsToGoOut) {
+  FakePlatform whole;
+  whole.faults[0] = Fault::Error(kErrorInvalidHandle);
+  Channel complete(whole);
+  ASSERT_EQ(OutcomeOf(whole, [&] { complete.WriteLine("lost"); }).status, 101);
+  const std::size_t lines = whole.calls.size() - 1;  // After the failing write, one for each.
+  ASSERT_GE(lines, 4u) << "a head, a failing line, a caller line, an empty line";
+  for (std::size_t failing = 1; failing <= lines; ++failing) {
+    FakePlatform fake;
+    fake.faults[0] = Fault::Error(kErrorInvalidHandle);
+    fake.faults[failing] = Fault::Error(kErrorWriteFault);
+    Channel io(fake);
+    EXPECT_EQ(OutcomeOf(fake, [&] { io.WriteLine("lost"); }).status, 101);
+    EXPECT_EQ(fake.calls.size(), failing + 1) << "report line " << failing;
+    EXPECT_EQ(std::count(fake.err.begin(), fake.err.end(), '\n'), failing - 1) << fake.err;
+  }
+}
+
 TEST(ChannelEnd, EndsWithStatusZeroAndWritesNothing) {
   FakePlatform fake;
   Channel io(fake);

@@ -1,11 +1,14 @@
 // Runs in a binary of its own: it replaces malloc, as glibc allows a program to.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/channel.h"
 #include "testing/fake_platform.h"
@@ -42,7 +45,13 @@ struct Starving {
 // Above the ceiling, an allocation fails, and those below it go on succeeding.
 std::atomic<std::size_t> ceiling{SIZE_MAX};
 
+// While recording, the sizes asked of malloc and realloc, the first 64 of them.
+std::atomic<bool> recording{false};
+std::array<std::size_t, 64> asked{};
+std::atomic<std::size_t> asked_count{0};
+
 bool Refused(std::size_t size) {
+  if (recording && asked_count < asked.size()) asked[asked_count++] = size;
   if (size > ceiling) {
     errno = ENOMEM;
     return true;
@@ -149,6 +158,30 @@ TEST(ByteStringOutOfMemory, GrowsByLessThanDoublingUpToWhatMemoryHolds) {
   for (int i = 0; i < 9; ++i) expected += chunk;
   EXPECT_EQ(line.size(), expected.size() + 1);
   EXPECT_TRUE(line == expected + "y");
+}
+
+// Each size asked after doubling is refused adds half as much to the capacity
+// as the one before, down to exactly what is needed.
+TEST(ByteStringOutOfMemory, AsksForHalfAsMuchMoreEachTimeDownToWhatIsNeeded) {
+  const std::string chunk(1000, 'x');
+  ByteString line;
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(line.Append(chunk));
+  ASSERT_EQ(line.capacity(), 8000u);
+  const auto steps = [](ByteString& grown, std::string_view more) {
+    asked_count = 0;
+    recording = true;
+    const bool appended = grown.Append(more);
+    recording = false;
+    EXPECT_TRUE(appended);
+    return std::vector<std::size_t>(asked.begin(), asked.begin() + asked_count.load());
+  };
+  ceiling = 9001;
+  EXPECT_EQ(steps(line, chunk), (std::vector<std::size_t>{16000, 12000, 10000, 9000}));
+  EXPECT_EQ(steps(line, "y"),
+            (std::vector<std::size_t>{18000, 13500, 11250, 10125, 9562, 9281, 9140, 9070, 9035,
+                                      9017, 9008, 9004, 9002, 9001}));
+  ceiling = SIZE_MAX;
+  EXPECT_EQ(line.capacity(), 9001u);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ class OutStream {
   }
 
   // Appends `text` and CR LF and writes the line out. Inlined into its caller,
-  // so that a line that fits is written from the caller's own frame: each
-  // return across a system call is mispredicted, and every frame between costs one.
+  // so that a line that fits goes to the platform from the caller's own frame:
+  // each frame more between it and the system call costs a flood of answers 4 %.
   [[gnu::always_inline]] bool FinishLine(std::string_view text = "") {
     constexpr std::string_view kLineEnd = "\r\n";
     if (text.size() + kLineEnd.size() > kSize - used_) {

@@ -12,6 +12,19 @@
 #include "testing/program.h"
 #include "testing/report_matcher.h"
 
+#if defined(__linux__)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/channel.h"
+#include "console/platform/posix_platform.h"
+#include "quiz/run.h"
+#include "testing/descriptor.h"
+#include "testing/flaky_calls.h"
+#endif
+
 namespace quorbel::quiz {
 namespace {
 
@@ -182,6 +195,85 @@ TEST(FaultSweep, EndOfInputAtEveryReadLetsTheRunGoOn) {
     ++j;
   }
 }
+
+#if defined(__linux__)
+// All of `fd` until its end.
+std::string Drain(int fd) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+// The program over the POSIX platform as it ships, in a child process whose
+// standard streams are pipes, kScript its input at once: its read or write
+// numbered `failing_call` (none when -1) fails with `error`.
+Outcome RunOverPosix(int failing_call, int error) {
+  test::Pipe in = test::Pipe::Open();
+  test::Pipe out = test::Pipe::Open();
+  test::Pipe err = test::Pipe::Open();
+  std::string input;
+  for (const std::string& answer : kScript) input += answer;
+  EXPECT_EQ(::write(in.write.get(), input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  in.write.Reset();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(in.read.get(), 0) < 0 || ::dup2(out.write.get(), 1) < 0 ||
+        ::dup2(err.write.get(), 2) < 0) {
+      ::_exit(126);
+    }
+    test::FlakyCalls calls;
+    calls.error = error;
+    calls.failing_call = failing_call;
+    console::PosixPlatform platform;
+    console::Channel io(platform);
+    static RunState run;
+    Quiz(io, run);
+    ::_exit(125);  // Not reached: the run ends the process.
+  }
+  out.write.Reset();
+  err.write.Reset();
+  Outcome outcome;
+  outcome.out = Drain(out.read.get());
+  outcome.err = Drain(err.read.get());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// Every read and write of a complete run on the POSIX platform, made through
+// the C library: interrupted or blocked once, the run is as if it had not
+// been; failing, it stops right there, a read with its number, a write with 101.
+TEST(FaultSweep, EveryCallOfARunOverThePosixPlatformRecoversOrStopsRightThere) {
+  const Outcome reference = RunOverPosix(-1, 0);
+  ASSERT_EQ(reference.status, 0);
+  ASSERT_EQ(reference.err, "");
+  int call = 0;
+  for (;; ++call) {
+    ASSERT_LT(call, 200) << "a run of so many calls";
+    SCOPED_TRACE("call " + std::to_string(call));
+    for (const int error : {EINTR, EAGAIN}) {
+      const Outcome outcome = RunOverPosix(call, error);
+      EXPECT_EQ(outcome.status, 0) << error;
+      EXPECT_EQ(outcome.out, reference.out) << error;
+      EXPECT_EQ(outcome.err, "") << error;
+    }
+    const Outcome failed = RunOverPosix(call, EIO);
+    if (failed.status == 0) break;  // No call of that number: the run is over.
+    const int status = failed.status == 161 ? 161 : 101;  // A read's EIO, or a write's.
+    EXPECT_EQ(failed.status, status);
+    EXPECT_EQ(failed.out, reference.out.substr(0, failed.out.size()));
+    EXPECT_TRUE(test::IsQuizReportFrom(failed.err, status, kMainSource));
+  }
+  EXPECT_GT(call, 20) << "the calls of a whole run";
+}
+#endif
 
 }  // namespace
 }  // namespace quorbel::quiz

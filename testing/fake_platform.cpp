@@ -70,8 +70,8 @@ bool FakePlatform::Read(console::Handle handle, char* buffer, std::uint32_t size
   return true;
 }
 
-bool FakePlatform::WriteImpl(console::Handle handle, const char* data, std::uint32_t size,
-                             std::uint32_t* written) {
+bool FakePlatform::Write(console::Handle handle, const char* data, std::uint32_t size,
+                         std::uint32_t* written) {
   *written = size;
   if (const Fault* fault = Log(false, handle, size)) {
     last_error_ = fault->error;

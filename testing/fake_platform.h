@@ -86,7 +86,8 @@ class FakePlatform final : public console::Platform {
   bool Read(console::Handle handle, char* buffer, std::uint32_t size,
             std::uint32_t* count) override;
   std::uint32_t LastError() override { return last_error_; }
-  bool IsConsole(console::Handle handle) override { return console && handle != kIn; }
+  bool Write(console::Handle handle, const char* data, std::uint32_t size,
+             std::uint32_t* written) override;
   bool InputEndIsFinal(console::Handle /*handle*/) override { return input_end_final; }
   bool ShortWriteIsComplete(console::Handle handle) override;
   bool InputNeedsReencoding() override { return input_code_page != ansi_code_page; }
@@ -94,9 +95,10 @@ class FakePlatform final : public console::Platform {
                                    std::size_t capacity, std::size_t* length) override;
   [[noreturn]] void Exit(int status) override { throw Exited{status}; }
 
+  // Standard output and error are a console when `console` is set.
+  bool IsConsole(console::Handle handle) const { return console && handle != kIn; }
+
  private:
-  bool WriteImpl(console::Handle handle, const char* data, std::uint32_t size,
-                 std::uint32_t* written) override;
   // Logs the call being made and returns its fault, if any.
   const Fault* Log(bool read, console::Handle handle, std::uint32_t size);
 

@@ -50,6 +50,9 @@ struct Launch {
   bool endless_line = false;       // Feed 'x' without end instead of `input`.
   bool nonblocking_input = false;  // The input pipe is set O_NONBLOCK.
   int input_delay_ms = 0;          // The input comes this late.
+  // The output pipe is set O_NONBLOCK and holds one page; the test reads it this late.
+  bool nonblocking_output = false;
+  int output_delay_ms = 0;
   // Once this many bytes of output have come, the test closes its end of the
   // output pipe, and only then feeds the input.
   std::size_t close_out_after = kNever;
@@ -124,6 +127,10 @@ inline Outcome RunLaunched(const Launch& launch, Times* times = nullptr) {
   Pipe out = PipeFor(launch.out);
   Pipe err = PipeFor(launch.err);
   if (launch.nonblocking_input) ::fcntl(in.read.get(), F_SETFL, O_NONBLOCK);
+  if (launch.nonblocking_output) {
+    ::fcntl(out.write.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(out.write.get(), F_SETPIPE_SZ, 4096);
+  }
   Descriptor child_in = Lift(launch.in == kPipe ? in.read.get() : launch.in);
   Descriptor child_out = Lift(launch.out == kPipe ? out.write.get() : launch.out);
   Descriptor child_err = Lift(launch.err == kPipe ? err.write.get() : launch.err);
@@ -153,6 +160,7 @@ inline Outcome RunLaunched(const Launch& launch, Times* times = nullptr) {
                          output_closed.get_future().share());
   }
 
+  std::this_thread::sleep_for(std::chrono::milliseconds(launch.output_delay_ms));
   Outcome outcome;
   pollfd streams[2] = {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};
   Descriptor* sources[2] = {&out.read, &err.read};

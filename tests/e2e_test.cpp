@@ -233,6 +233,20 @@ TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
   EXPECT_LT(times.cpu_seconds - at_once.cpu_seconds, 0.15) << "busy while waiting for input";
 }
 
+// A line that does not fit in a full pipe waits in poll until there is room.
+TEST(Program, NonBlockingOutputIsWaitedForWithoutLoss) {
+  std::string input;
+  for (int i = 0; i < 300; ++i) input += "B\n";  // 9 KB of "try again" lines.
+  input += RightAnswersFrom(1);
+  const Outcome plain = RunQuorbel({.input = input});
+  ASSERT_EQ(plain.status, 0);
+  const Outcome outcome =
+      RunQuorbel({.input = input, .nonblocking_output = true, .output_delay_ms = 300});
+  EXPECT_EQ(outcome.out, plain.out);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 TEST(Program, ClosedOutputAndErrorStillExitWith101) {
   const Outcome outcome =
       RunQuorbel({.input = RightAnswersFrom(1), .out = kClosed, .err = kClosed});

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     calls.failing_reads = calls.failing_writes = count;
     calls.max_write = 7;
   }
-  quorbel::console::PosixPlatform platform(calls);
+  quorbel::console::PosixPlatform platform;
   quorbel::console::Channel io(platform);
   static quorbel::quiz::RunState run;
   quorbel::quiz::Quiz(io, run);

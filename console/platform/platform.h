@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 namespace quorbel::console {
 
@@ -40,13 +39,11 @@ enum class Reencoded {
   kNoMemory,  // Memory ran out on the way.
 };
 
-// The operating-system calls the console channel needs, abstract so they can be
-// faked in tests. Implementations: PosixPlatform, WindowsPlatform, WasiPlatform
-// (for WebAssembly) and, in tests, FakePlatform.
+// The whole operations the console channel asks of the operating system, one
+// implementation for each: PosixPlatform, WindowsPlatform, WasiPlatform (for
+// WebAssembly) and, in tests, FakePlatform.
 class Platform {
  public:
-  virtual ~Platform() = default;
-
   // The handle of `stream`, not checked.
   virtual Handle StdHandle(StdStream stream) = 0;
 
@@ -54,15 +51,10 @@ class Platform {
   // error; `*count` is 0 at end of input. False on failure: see LastError().
   virtual bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) = 0;
 
-  // Writes `size` bytes; `*written` is how many were taken. False on failure.
-  // Inline, so that over a system write the call is made from the caller's frame.
-  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
-    if (system_write_ == nullptr || size == 0) return WriteImpl(handle, data, size, written);
-    const SystemResult n = system_write_(static_cast<int>(handle), data, size);
-    if (n != static_cast<SystemResult>(size)) return ContinueWrite(handle, data, size, n, written);
-    *written = size;
-    return true;
-  }
+  // Writes `size` bytes, retrying as the platform must; `*written` is how many
+  // were taken, fewer when a call took none. False on failure.
+  virtual bool Write(Handle handle, const char* data, std::uint32_t size,
+                     std::uint32_t* written) = 0;
 
   // Whether a write to `handle` that took fewer bytes than it was given is
   // complete all the same, as on a console that counts characters, not bytes.
@@ -71,9 +63,6 @@ class Platform {
   // The error number of the latest failed Read. The channel asks nothing else:
   // every failed write is 101, whatever its error.
   virtual std::uint32_t LastError() = 0;
-
-  // Whether `handle` is a console (a terminal).
-  virtual bool IsConsole(Handle handle) = 0;
 
   // Whether the end of input that a Read just gave on `handle` holds for good:
   // true unless `handle` is a terminal (a console) that is still there, where
@@ -94,28 +83,11 @@ class Platform {
   [[noreturn]] virtual void Exit(int status) = 0;
 
  protected:
-  // A POSIX-style write(2) on a file descriptor: the bytes taken, or -1 with errno set.
-  using SystemResult = std::make_signed_t<std::size_t>;
-  using SystemWrite = SystemResult (*)(int fd, const void* data, std::size_t size);
-
   Platform() = default;
-  // For a platform whose handles are file descriptors written by `system_write`
-  // (the C library's write): Write calls it itself, and ContinueWrite for the rest.
-  explicit Platform(SystemWrite system_write) : system_write_(system_write) {}
-
- private:
-  // Write's work on a platform without a system write, and for a write of nothing.
-  virtual bool WriteImpl(Handle handle, const char* data, std::uint32_t size,
-                         std::uint32_t* written) = 0;
-  // Continues a write whose first system call returned `n`, not all `size`
-  // bytes: -1 with errno set, or a short count. Only a system write calls it.
-  virtual bool ContinueWrite(Handle /*handle*/, const char* /*data*/, std::uint32_t /*size*/,
-                             SystemResult /*n*/, std::uint32_t* written) {
-    *written = 0;
-    return false;
-  }
-
-  const SystemWrite system_write_ = nullptr;
+  Platform(const Platform&) = default;
+  Platform& operator=(const Platform&) = default;
+  // Never destroyed through this interface: each platform lives as long as the process.
+  ~Platform() = default;
 };
 
 // The platform of the system the program was built for.

@@ -1,59 +1,52 @@
 #include "console/platform/posix_platform.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "console/platform/errno_table.h"
+
 namespace quorbel::console {
-namespace {
-
-class PosixSystemCalls final : public SystemCalls {
- public:
-  ssize_t Read(int fd, void* buffer, std::size_t size) override { return ::read(fd, buffer, size); }
-  ssize_t Write(int fd, const void* data, std::size_t size) override {
-    return ::write(fd, data, size);
-  }
-  int Poll(pollfd* fds, nfds_t count, int timeout) override { return ::poll(fds, count, timeout); }
-};
-
-}  // namespace
-
-SystemCalls& RealSystemCalls() {
-  static PosixSystemCalls calls;
-  return calls;
-}
 
 Platform& SystemPlatform() {
   static PosixPlatform platform;
   return platform;
 }
 
-PosixPlatform::PosixPlatform(SystemCalls& calls)
-    : DescriptorPlatform(&calls == &RealSystemCalls() ? &::write : nullptr), calls_(calls) {
+PosixPlatform::PosixPlatform() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
-  const ssize_t n = calls_.Read(static_cast<int>(handle), buffer, size);
-  if (n < 0) return ContinueRead(handle, buffer, size, errno, count);
-  *count = static_cast<std::uint32_t>(n);
-  return true;
+  const int fd = static_cast<int>(handle);
+  const auto read = [&] {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n < 0) return errno;
+    *count = static_cast<std::uint32_t>(n);
+    return 0;
+  };
+  const int error = Retried(read, [fd] { return Wait(fd, Ready::kToRead); });
+  if (error == 0) return true;
+  *count = 0;
+  if (ReadErrorEndsInput(fd, error)) return true;
+  last_error_ = ErrnoErrorNumber(error);
+  return false;
 }
 
-int PosixPlatform::ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) {
-  const ssize_t n = calls_.Read(fd, buffer, size);
-  if (n < 0) return errno;
-  *count = static_cast<std::uint32_t>(n);
-  return 0;
-}
-
-int PosixPlatform::WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) {
-  const ssize_t n = calls_.Write(fd, data, size);
-  if (n < 0) return errno;
-  *count = static_cast<std::uint32_t>(n);
-  return 0;
+bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,
+                          std::uint32_t* written) {
+  const int fd = static_cast<int>(handle);
+  const auto write = [fd](const char* bytes, std::uint32_t length, std::uint32_t* taken) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0) return errno;
+    *taken = static_cast<std::uint32_t>(n);
+    return 0;
+  };
+  return WriteAll(data, size, written, write, [fd] { return Wait(fd, Ready::kToWrite); });
 }
 
 bool PosixPlatform::ReadErrorEndsInput(int fd, int error) { return error == EIO && HungUp(fd); }
@@ -61,7 +54,7 @@ bool PosixPlatform::ReadErrorEndsInput(int fd, int error) { return error == EIO 
 int PosixPlatform::Wait(int fd, Ready ready) {
   const short events = ready == Ready::kToRead ? POLLIN : POLLOUT;
   pollfd event{fd, events, 0};
-  while (calls_.Poll(&event, 1, -1) < 0) {
+  while (::poll(&event, 1, -1) < 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
@@ -71,7 +64,7 @@ bool PosixPlatform::PollsHangUp(int fd) {
   pollfd hangup{fd, POLLIN, 0};
   int ready;
   do {
-    ready = calls_.Poll(&hangup, 1, 0);
+    ready = ::poll(&hangup, 1, 0);
   } while (ready < 0 && errno == EINTR);
   return ready > 0 && (hangup.revents & POLLHUP) != 0;
 }

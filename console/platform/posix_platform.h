@@ -1,59 +1,56 @@
 #ifndef QUORBEL_CONSOLE_PLATFORM_POSIX_PLATFORM_H_
 #define QUORBEL_CONSOLE_PLATFORM_POSIX_PLATFORM_H_
 
-#include <poll.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 
-#include "console/platform/descriptor_platform.h"
+#include "console/platform/descriptor_io.h"
+#include "console/platform/platform.h"
 
 namespace quorbel::console {
 
-// The system calls PosixPlatform makes, abstract so tests can make them fail.
-// Each behaves as its POSIX namesake, errno included.
-class SystemCalls {
- public:
-  virtual ~SystemCalls() = default;
-  virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
-  virtual ssize_t Write(int fd, const void* data, std::size_t size) = 0;
-  virtual int Poll(pollfd* fds, nfds_t count, int timeout) = 0;
-};
-
-// The POSIX calls themselves.
-SystemCalls& RealSystemCalls();
-
-// The POSIX system calls. A terminal that hangs up gives end of input, also to
-// the read it cuts short.
-class PosixPlatform final : public DescriptorPlatform {
+// The POSIX system calls read, write, poll and isatty on descriptors 0, 1 and 2.
+// Calls are retried when interrupted and waited on in poll when they would
+// block; a failed read's errno becomes the Windows error number the channel
+// expects. A terminal that hangs up gives end of input, also to the read it cuts
+// short. The console's code page is the system's, UTF-8.
+class PosixPlatform final : public Platform {
  public:
   // Ignores SIGPIPE and SIGXFSZ, so that a write to a pipe without a reader,
-  // or past the file-size limit, fails instead of killing the process. Over the
-  // real calls, its writes call the C library's write from the writer's frame.
-  explicit PosixPlatform(SystemCalls& calls = RealSystemCalls());
+  // or past the file-size limit, fails instead of killing the process.
+  PosixPlatform();
 
-  // Makes its first call itself: each frame between a read and the line reader
-  // costs a misprediction on the way back from the system call.
+  Handle StdHandle(StdStream stream) override { return DescriptorOf(stream); }
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  bool IsConsole(Handle handle) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
+  // A UTF-8 terminal may count the characters it wrote, not the bytes.
+  bool ShortWriteIsComplete(Handle handle) override { return IsConsole(handle); }
+  std::uint32_t LastError() override { return last_error_; }
   // Not a terminal, or a terminal that has hung up.
   bool InputEndIsFinal(Handle handle) override;
+  bool InputNeedsReencoding() override { return false; }
+  // Never asked, as InputNeedsReencoding is false.
+  Reencoded ReencodeInput(const char* /*text*/, std::size_t /*size*/, char* /*out*/,
+                          std::size_t /*capacity*/, std::size_t* /*length*/) override {
+    return Reencoded::kAsTyped;
+  }
   [[noreturn]] void Exit(int status) override;
 
- private:
-  int ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) override;
-  int WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) override;
-  // EIO on a terminal that has hung up.
-  bool ReadErrorEndsInput(int fd, int error) override;
-  int Wait(int fd, Ready ready) override;
-  // Whether poll reports that the other side of `fd` has hung up.
-  bool PollsHangUp(int fd);
-  // Whether `fd` is a terminal that has hung up.
-  bool HungUp(int fd);
+  // Whether `handle` is a terminal.
+  static bool IsConsole(Handle handle);
 
-  SystemCalls& calls_;
+ private:
+  // Whether a read on `fd` that failed with `error` is an end of input instead:
+  // EIO on a terminal that has hung up.
+  static bool ReadErrorEndsInput(int fd, int error);
+  // Waits in poll until `fd` is ready as asked; the errno value of a failure, or 0.
+  static int Wait(int fd, Ready ready);
+  // Whether poll reports that the other side of `fd` has hung up.
+  static bool PollsHangUp(int fd);
+  // Whether `fd` is a terminal that has hung up.
+  static bool HungUp(int fd);
+
+  std::uint32_t last_error_ = 0;
 };
 
 }  // namespace quorbel::console

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "testing/descriptor.h"
 #include "testing/flaky_calls.h"
@@ -37,7 +39,7 @@ TEST(PosixPlatform, RetriesInterruptedAndWouldBlockReadsUntilTheyDeliver) {
     FlakyCalls calls;
     calls.error = error;
     calls.failing_reads = 3;
-    PosixPlatform platform(calls);
+    PosixPlatform platform;
     EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "A\n");
     EXPECT_EQ(calls.reads, 4);
     EXPECT_EQ(calls.polls, error == EINTR ? 0 : 3) << "waits instead of spinning";
@@ -55,7 +57,7 @@ TEST(PosixPlatform, RetriesAnInterruptedWaitUntilTheDescriptorIsReady) {
     calls.error = EAGAIN;
     calls.failing_reads = calls.failing_writes = 1;
     calls.failing_polls = 2;
-    PosixPlatform posix(calls);
+    PosixPlatform posix;
     Platform& platform = posix;
     if (reading) {
       EXPECT_EQ(ReadOnce(posix, pipe.read.get()), "A\n");
@@ -67,6 +69,8 @@ TEST(PosixPlatform, RetriesAnInterruptedWaitUntilTheDescriptorIsReady) {
       EXPECT_EQ(calls.writes, 2);
     }
     EXPECT_EQ(calls.polls, 3) << reading;
+    const short ready = reading ? POLLIN : POLLOUT;
+    EXPECT_EQ(calls.poll_events, std::vector<short>(3, ready)) << reading;
   }
 }
 
@@ -79,7 +83,7 @@ TEST(PosixPlatform, WaitWhosePollFailsFailsTheCall) {
   calls.poll_error = ENOMEM;
   calls.failing_reads = calls.failing_writes = 1;
   calls.failing_polls = 2;
-  PosixPlatform posix(calls);
+  PosixPlatform posix;
   Platform& platform = posix;
   char buffer[4];
   std::uint32_t count = 0;
@@ -90,21 +94,24 @@ TEST(PosixPlatform, WaitWhosePollFailsFailsTheCall) {
   EXPECT_EQ(calls.polls, 2) << "no poll again after a failure that is no interruption";
 }
 
+// Also when the first call is short: each goes on from where the one before stopped.
 TEST(PosixPlatform, RetriesWritesAndContinuesShortOnes) {
-  for (const int error : {EINTR, EAGAIN}) {
-    Pipe pipe = Pipe::Open();
-    ASSERT_TRUE(pipe.read.valid());
-    FlakyCalls calls;
-    calls.error = error;
-    calls.failing_writes = 2;
-    calls.max_write = 3;
-    PosixPlatform platform(calls);
-    std::uint32_t written = 0;
-    EXPECT_TRUE(platform.Write(pipe.write.get(), "abcdefgh", 8, &written));
-    EXPECT_EQ(written, 8u);
-    EXPECT_EQ(calls.writes, 2 + 3);
-    pipe.write.Reset();
-    EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "abcdefgh");
+  for (const int failing : {0, 2}) {
+    for (const int error : {EINTR, EAGAIN}) {
+      Pipe pipe = Pipe::Open();
+      ASSERT_TRUE(pipe.read.valid());
+      FlakyCalls calls;
+      calls.error = error;
+      calls.failing_writes = failing;
+      calls.max_write = 3;
+      PosixPlatform platform;
+      std::uint32_t written = 0;
+      EXPECT_TRUE(platform.Write(pipe.write.get(), "abcdefgh", 8, &written));
+      EXPECT_EQ(written, 8u);
+      EXPECT_EQ(calls.writes, failing + 3);
+      pipe.write.Reset();
+      EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "abcdefgh") << failing << " " << error;
+    }
   }
 }
 
@@ -116,7 +123,7 @@ TEST(PosixPlatform, WriteCallThatTakesNothingIsAShortWriteOfOneCall) {
     ASSERT_TRUE(pipe.read.valid());
     FlakyCalls calls;
     calls.empty_writes = 1;
-    PosixPlatform posix(calls);
+    PosixPlatform posix;
     Platform& platform = posix;
     std::uint32_t written = 7;
     EXPECT_TRUE(platform.Write(pipe.write.get(), "abcdefgh", size, &written));
@@ -136,7 +143,7 @@ TEST(PosixPlatform, ReadOnANonBlockingDescriptorWaitsForInput) {
     EXPECT_EQ(::write(pipe.write.get(), "late\n", 5), 5);
   });
   FlakyCalls calls;
-  PosixPlatform platform(calls);
+  PosixPlatform platform;
   EXPECT_EQ(ReadOnce(platform, pipe.read.get()), "late\n");
   typist.join();
   EXPECT_LE(calls.reads, 3) << "polls, not spins";
@@ -211,14 +218,14 @@ TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
     FlakyCalls calls;  // The read in progress when the terminal hangs up fails with EIO.
     calls.error = EIO;
     calls.failing_reads = cut ? 1 : 0;
-    PosixPlatform platform(calls);
+    PosixPlatform platform;
     EXPECT_EQ(ReadOnce(platform, terminal.slave()), "") << cut;
   }
   Terminal live;
   FlakyCalls calls;
   calls.error = EIO;
   calls.failing_reads = 1;
-  PosixPlatform platform(calls);
+  PosixPlatform platform;
   char buffer[4];
   std::uint32_t count = 0;
   EXPECT_FALSE(platform.Read(live.slave(), buffer, sizeof buffer, &count));
@@ -226,17 +233,14 @@ TEST(PosixPlatform, TerminalThatHangsUpGivesEndOfInputEvenToTheReadItCuts) {
 }
 
 TEST(PosixPlatform, WriteToAPipeWithoutReaderFails) {
-  for (const bool real_calls : {false, true}) {
-    Pipe pipe = Pipe::Open();
-    ASSERT_TRUE(pipe.read.valid());
-    pipe.read.Reset();
-    FlakyCalls calls;
-    PosixPlatform flaky(calls);
-    PosixPlatform real;
-    std::uint32_t written = 0;
-    EXPECT_FALSE((real_calls ? real : flaky).Write(pipe.write.get(), "x", 1, &written));
-    EXPECT_EQ(calls.writes, real_calls ? 0 : 1);
-  }
+  Pipe pipe = Pipe::Open();
+  ASSERT_TRUE(pipe.read.valid());
+  pipe.read.Reset();
+  FlakyCalls calls;
+  PosixPlatform platform;
+  std::uint32_t written = 0;
+  EXPECT_FALSE(platform.Write(pipe.write.get(), "x", 1, &written));
+  EXPECT_EQ(calls.writes, 1) << "EPIPE is no call to make again";
 }
 
 TEST(PosixPlatform, OverTheRealCallsWritesNothingAndLinesWhole) {
@@ -263,7 +267,7 @@ TEST(PosixPlatform, FailedReadsCarryWindowsErrorNumbers) {
     FlakyCalls calls;
     calls.error = error;
     calls.failing_reads = calls.failing_writes = 1;
-    PosixPlatform platform(calls);
+    PosixPlatform platform;
     char buffer[4];
     std::uint32_t count = 0;
     EXPECT_FALSE(platform.Read(0, buffer, sizeof buffer, &count));

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/platform/errno_table.h"
+
 namespace quorbel::console {
 
 Platform& SystemPlatform() {
@@ -14,22 +16,37 @@ Platform& SystemPlatform() {
 }
 
 // wasi-libc names WASI's errno values as POSIX does, which the shared loops use.
-static_assert(EINTR == __WASI_ERRNO_INTR && EAGAIN == __WASI_ERRNO_AGAIN);
+static_assert(EINTR == __WASI_ERRNO_INTR && EAGAIN == __WASI_ERRNO_AGAIN && EIO == __WASI_ERRNO_IO);
 
-int WasiPlatform::ReadCall(int fd, char* buffer, std::uint32_t size, std::uint32_t* count) {
-  const __wasi_iovec_t part{reinterpret_cast<std::uint8_t*>(buffer), size};
-  __wasi_size_t n = 0;
-  const __wasi_errno_t error = __wasi_fd_read(static_cast<__wasi_fd_t>(fd), &part, 1, &n);
-  if (error == __WASI_ERRNO_SUCCESS) *count = n;
-  return error;
+bool WasiPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) {
+  const auto fd = static_cast<__wasi_fd_t>(handle);
+  const auto read = [&]() -> int {
+    const __wasi_iovec_t part{reinterpret_cast<std::uint8_t*>(buffer), size};
+    __wasi_size_t n = 0;
+    const __wasi_errno_t error = __wasi_fd_read(fd, &part, 1, &n);
+    if (error == __WASI_ERRNO_SUCCESS) *count = n;
+    return error;
+  };
+  const int error = Retried(read, [fd] { return Wait(static_cast<int>(fd), Ready::kToRead); });
+  if (error == 0) return true;
+  *count = 0;
+  if (ReadErrorEndsInput(static_cast<int>(fd), error)) return true;
+  last_error_ = ErrnoErrorNumber(error);
+  return false;
 }
 
-int WasiPlatform::WriteCall(int fd, const char* data, std::uint32_t size, std::uint32_t* count) {
-  const __wasi_ciovec_t part{reinterpret_cast<const std::uint8_t*>(data), size};
-  __wasi_size_t n = 0;
-  const __wasi_errno_t error = __wasi_fd_write(static_cast<__wasi_fd_t>(fd), &part, 1, &n);
-  if (error == __WASI_ERRNO_SUCCESS) *count = n;
-  return error;
+bool WasiPlatform::Write(Handle handle, const char* data, std::uint32_t size,
+                         std::uint32_t* written) {
+  const auto fd = static_cast<__wasi_fd_t>(handle);
+  const auto write = [fd](const char* bytes, std::uint32_t length, std::uint32_t* taken) -> int {
+    const __wasi_ciovec_t part{reinterpret_cast<const std::uint8_t*>(bytes), length};
+    __wasi_size_t n = 0;
+    const __wasi_errno_t error = __wasi_fd_write(fd, &part, 1, &n);
+    if (error == __WASI_ERRNO_SUCCESS) *taken = n;
+    return error;
+  };
+  return WriteAll(data, size, written, write,
+                  [fd] { return Wait(static_cast<int>(fd), Ready::kToWrite); });
 }
 
 int WasiPlatform::Wait(int fd, Ready ready) {

@@ -65,8 +65,8 @@ bool WindowsPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std:
   return ok;
 }
 
-bool WindowsPlatform::WriteImpl(Handle handle, const char* data, std::uint32_t size,
-                                std::uint32_t* written) {
+bool WindowsPlatform::Write(Handle handle, const char* data, std::uint32_t size,
+                            std::uint32_t* written) {
   DWORD n = 0;
   const BOOL ok = ::WriteFile(Native(handle), data, size, &n, nullptr);
   if (!ok) last_error_ = ::GetLastError();

@@ -14,12 +14,12 @@ class WindowsPlatform final : public Platform {
   WindowsPlatform() = default;
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
-  ~WindowsPlatform() override;
+  ~WindowsPlatform();
 
   Handle StdHandle(StdStream stream) override;
   bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t* count) override;
   std::uint32_t LastError() override { return last_error_; }
-  bool IsConsole(Handle handle) override;
+  bool Write(Handle handle, const char* data, std::uint32_t size, std::uint32_t* written) override;
   // Not a console: a console's end of input is a Ctrl+Z typed at it.
   bool InputEndIsFinal(Handle handle) override { return !IsConsole(handle); }
   // On a console whose output code page counts characters.
@@ -36,10 +36,10 @@ class WindowsPlatform final : public Platform {
                      char* out, std::size_t capacity, std::size_t* length);
   [[noreturn]] void Exit(int status) override;
 
- private:
-  bool WriteImpl(Handle handle, const char* data, std::uint32_t size,
-                 std::uint32_t* written) override;
+  // Whether `handle` is a console.
+  static bool IsConsole(Handle handle);
 
+ private:
   std::uint32_t last_error_ = 0;
   // The UTF-16 form of the latest line re-encoded, grown as needed.
   wchar_t* wide_ = nullptr;

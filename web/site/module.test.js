@@ -23,19 +23,22 @@ const names = new Map(
 );
 
 const { CHARACTER_DEVICE, REGULAR_FILE } = FILETYPE;
+const SOCKET_STREAM = 6; // What node's WASI calls a pipe.
+const [FD_READ, FD_WRITE] = [1, 2]; // The event types of poll_oneoff's subscriptions.
 const { FD_SEEK: RIGHTS_FD_SEEK, FD_TELL: RIGHTS_FD_TELL, ALL: RIGHTS_ALL } = RIGHTS;
 const RIGHT = ["A", "D", "A", "C", "C", "A", "D", "B", "D", "B"];
 const rightAnswers = `${RIGHT.join("\n")}\n\n`;
 
 // Runs the module to its end. `input` is the chunks the reads deliver in turn ("" a
-// read of none), then end of input; `readErrors` and `writeErrors` the errnos the
-// first calls give (0: none); `console` whether standard input is a terminal. With `unwind`
+// read of none), then end of input; `readErrors`, `writeErrors` (standard output's) and
+// `pollErrors` the errnos the first calls give (0: none); `console` whether standard input is a terminal. With `unwind`
 // every read waits on the driver, which unwinds the stack and rewinds it to deliver.
 // `readStack` gives the engine's stack trace to the report's import.
 async function run({
   input = [],
   readErrors = [],
   writeErrors = [],
+  pollErrors = [],
   console = false,
   stdinStat = console
     ? { filetype: CHARACTER_DEVICE, rights: RIGHTS_ALL & ~(RIGHTS_FD_SEEK | RIGHTS_FD_TELL) }
@@ -47,6 +50,7 @@ async function run({
   const chunks = input.map((chunk) => Buffer.from(chunk, "latin1"));
   const reads = [...readErrors];
   const writes = [...writeErrors];
+  const pollFailures = [...pollErrors];
   const streams = { 1: [], 2: [] };
   const polls = [];
   const stacks = [];
@@ -107,6 +111,8 @@ async function run({
       const memory = view();
       assert.equal(count, 1);
       polls.push({ tag: memory.getUint8(subscriptions + 8), fd: memory.getUint32(subscriptions + 16, true) });
+      const errno = pollFailures.shift();
+      if (errno) return errno;
       bytes(events, 32).fill(0);
       memory.setUint8(events + 10, memory.getUint8(subscriptions + 8));
       memory.setUint32(stored, 1, true);
@@ -256,7 +262,39 @@ test("a read that would block waits on poll_oneoff; an interrupted one is made a
   const { out, status, polls } = await run({ input: [rightAnswers], readErrors: [ERRNO.AGAIN, ERRNO.INTR] });
   assert.equal(status, 0);
   assert.equal(out, (await run({ input: [rightAnswers] })).out);
-  assert.deepEqual(polls, [{ tag: 1, fd: 0 }]);
+  assert.deepEqual(polls, [{ tag: FD_READ, fd: 0 }]);
+});
+
+test("an interrupted poll_oneoff is made again, for a read and for a write", async () => {
+  const plain = await run({ input: [rightAnswers] });
+  for (const blocked of [{ readErrors: [ERRNO.AGAIN] }, { writeErrors: [ERRNO.AGAIN] }]) {
+    const waited = await run({ input: [rightAnswers], pollErrors: [ERRNO.INTR, ERRNO.INTR], ...blocked });
+    assert.equal(waited.status, 0, JSON.stringify(blocked));
+    assert.equal(waited.err, "");
+    assert.equal(waited.out, plain.out);
+    assert.equal(waited.polls.length, 3);
+  }
+  // Any other failure of the wait fails the call.
+  const failed = await run({ input: [rightAnswers], readErrors: [ERRNO.AGAIN], pollErrors: [ERRNO.NOMEM] });
+  assert.equal(failed.status, 8);
+});
+
+// The write path is not instrumented by Asyncify, so a write that waits must do so
+// without unwinding, between reads that do unwind.
+test("a write that would block waits on poll_oneoff for fd_write; bytes and report unchanged", async () => {
+  const input = ["B\n", rightAnswers];
+  const plain = await run({ input, unwind: true });
+  const waited = await run({ input, unwind: true, writeErrors: [0, ERRNO.AGAIN, 0, ERRNO.AGAIN] });
+  assert.equal(waited.status, 0);
+  assert.equal(waited.out, plain.out);
+  assert.deepEqual(waited.polls, [{ tag: FD_WRITE, fd: 1 }, { tag: FD_WRITE, fd: 1 }]);
+  const lines = Array(12).fill(0);
+  const failed = await run({ input, unwind: true, writeErrors: [...lines, ERRNO.IO] });
+  const failedAfterWaiting = await run({ input, unwind: true, writeErrors: [ERRNO.AGAIN, ...lines, ERRNO.IO] });
+  assert.equal(failed.status, 101);
+  assert.equal(failedAfterWaiting.status, 101);
+  assert.equal(failedAfterWaiting.out, failed.out);
+  assert.equal(failedAfterWaiting.err, failed.err);
 });
 
 test("a read of nothing ends the input for good, but on a console", async () => {
@@ -268,6 +306,10 @@ test("a read of nothing ends the input for good, but on a console", async () => 
     { filetype: REGULAR_FILE, rights: RIGHTS_ALL },
     // A character device that seeks, as /dev/null does, is no console.
     { filetype: CHARACTER_DEVICE, rights: RIGHTS_ALL },
+    { filetype: CHARACTER_DEVICE, rights: RIGHTS_ALL & ~RIGHTS_FD_SEEK },
+    { filetype: CHARACTER_DEVICE, rights: RIGHTS_ALL & ~RIGHTS_FD_TELL },
+    // Nor is a pipe, which cannot seek either.
+    { filetype: SOCKET_STREAM, rights: RIGHTS_ALL & ~(RIGHTS_FD_SEEK | RIGHTS_FD_TELL) },
   ]) {
     const ended = await run({ input, stdinStat });
     assert.ok(ended.out.endsWith("try again\r\nyour score: \r\n0 out of 30 : %0\r\n"), ended.out);
