@@ -270,7 +270,7 @@ lint:
 # make web: the module, its node host and the page. build-web/quorbel.wasm, a WASI command
 # for both hosts, from clang for wasm32-wasi; build-web/quorbel, which runs it under node
 # with this process's standard streams; and $(WEB_SITE), a folder of static files for any web
-# server: web/site/ whole but its tests, the module, and the terminal from web/node_modules.
+# server: web/site/ whole but its tests, and the module.
 WEB_BUILD ?= build-web
 WEB_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
 BUILD_TREES += $(WEB_BUILD)
@@ -279,7 +279,6 @@ WEB_SITE = $(WEB_BUILD)/site
 # read when web-package runs, after make web.
 WEB_ZIP = $(WEB_BUILD)/$(file <$(WEB_BUILD)/web-zip-name).zip
 WEB_NPM = web/node_modules/.package-lock.json
-XTERM = web/node_modules/@xterm
 PORT ?= 8000
 # npm's cache, and the home of the browser the page tests start (its profile, its config,
 # dconf's cache), are kept in the web tree, which make clean removes, not in the home folder.
@@ -303,19 +302,12 @@ $(WEB_NPM): web/package.json web/package-lock.json
 	$(call need_node,$(firstword $(MAKECMDGOALS) web))
 	cd web && npm_config_cache="$(WEB_ABS)/npm" npm ci --no-audit --no-fund
 
-# The last step of make web. The terminal's ES modules are named .js, a name every server
-# sends as JavaScript, and lose their source-map comments, which name files the site lacks.
+# The last step of make web: the site's files but its tests, the module, and the single file.
 define web_site
-rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)/xterm
+rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)
 cp -R web/site/. $(WEB_SITE)/ && find $(WEB_SITE) -name '*.test.js' -delete
 cp $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
 cp LICENSE $(WEB_SITE)/LICENSE.txt
-sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.js
-sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
-  >$(WEB_SITE)/xterm/addon-fit.js
-cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
-cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
-cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
 endef
 

@@ -40,24 +40,27 @@ export async function openPage(session, { missing = [], ...options } = {}) {
 // The id of the element that has focus.
 export const focused = (page) => page.evaluate(() => document.activeElement?.id);
 // What fd got (0: what the program read), one character a byte.
-export const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
+export const output = (page, fd) => page.evaluate((n) => window.quorbelWasi.text(n), fd);
 export const untilOutput = (page, text) =>
-  page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
+  page.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
 export const untilStatus = (page, text) =>
   page.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
     text,
   );
 
-// The terminal's visible rows as text, once it shows `wanted`, a string or a pattern.
+// Runs in the page: the console's text, its log's lines and then the line being typed, one
+// line each.
+export function consoleText() {
+  const lines = [...document.querySelectorAll('#log > div')].map((line) => line.textContent);
+  return [...lines, document.getElementById('line').textContent].join('\n');
+}
+
+// The console's text once it shows `wanted`, a string or a pattern.
 export async function screen(page, wanted = '') {
   const pattern = wanted instanceof RegExp ? wanted.source : wanted.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const shown = await page.waitForFunction((source) => {
-    const text = [...document.querySelectorAll('.xterm-rows > div')]
-      .map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd())
-      .join('\n');
-    return new RegExp(source).test(text) && text;
-  }, pattern);
+  const test = `new RegExp(${JSON.stringify(pattern)}).test((${consoleText})())`;
+  const shown = await page.waitForFunction(`${test} && (${consoleText})()`);
   return shown.jsonValue();
 }
 
@@ -72,6 +75,6 @@ export function paste(page, text) {
     const data = new DataTransfer();
     data.setData('text/plain', pasted);
     const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
-    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+    document.getElementById('answer').dispatchEvent(event);
   }, text);
 }
