@@ -35,9 +35,13 @@ export class ConsoleView {
     this.units = 0; // UTF-16 units in the log.
     this.following = true; // Whether the view keeps to its end as lines come.
     this.frame = 0;
+    this.placed = Infinity; // Where the view last put itself at the end.
+    // A scroll back by the student stops the following; one to the end starts it again. The
+    // view's own scroll, seen after more lines came, is neither.
     root.addEventListener('scroll', () => {
-      this.following = root.scrollTop + root.clientHeight >= root.scrollHeight - 2;
+      this.following = this.atEnd() || root.scrollTop >= this.placed - 1;
     });
+    new ResizeObserver(() => this.changed()).observe(root);
     field.addEventListener('focus', () => this.answerFocus(true));
     field.addEventListener('blur', () => this.answerFocus(false));
     this.answerFocus(document.activeElement === field);
@@ -118,7 +122,12 @@ export class ConsoleView {
     const root = this.root;
     if (by === 'end') root.scrollTop = direction < 0 ? 0 : root.scrollHeight;
     else root.scrollTop += direction * (by === 'page' ? pageOf(root) : lineOf(root));
-    this.following = root.scrollTop + root.clientHeight >= root.scrollHeight - 2;
+    this.placed = Infinity;
+    this.following = this.atEnd();
+  }
+
+  atEnd() {
+    return this.root.scrollTop + this.root.clientHeight >= this.root.scrollHeight - 2;
   }
 
   // The text the field holds, the line typed so far: what assistive technology reads.
@@ -156,7 +165,9 @@ export class ConsoleView {
     if (!this.following || this.frame !== 0) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      if (this.following) this.root.scrollTop = this.root.scrollHeight;
+      if (!this.following) return;
+      this.root.scrollTop = this.root.scrollHeight;
+      this.placed = this.root.scrollTop;
     });
   }
 }

@@ -64,6 +64,13 @@ export async function screen(page, wanted = '') {
   return shown.jsonValue();
 }
 
+// Runs in the page: whether the line being typed is inside the console's visible part.
+export function lineInView() {
+  const view = document.getElementById('console').getBoundingClientRect();
+  const line = document.getElementById('cursor').getBoundingClientRect();
+  return line.top >= view.top - 1 && line.bottom <= view.bottom + 1;
+}
+
 export async function typeLine(page, line) {
   await page.keyboard.type(line);
   await page.keyboard.press('Enter');

@@ -7,23 +7,41 @@ import { hashSource } from './single-file.js';
 // page's policy violations.
 export function installWasiRecorder({ EIO }) {
   const chunks = { 0: [], 1: [], 2: [] };
+  let order = []; // [fd, bytes] of every write and read, as they came.
+  const keep = (fd, parts) => {
+    for (const bytes of parts) {
+      chunks[fd].push(bytes);
+      order.push([fd, bytes]);
+    }
+  };
+  const asText = (list) => {
+    let text = '';
+    for (const bytes of list) {
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    }
+    return text;
+  };
   const recorder = {
     failStdout: false,
     violations: [],
+    reads: 0, // Reads of fd 0 that returned, an end of input among them.
     // How many bytes fd got.
     count(fd) {
       return chunks[fd].reduce((sum, bytes) => sum + bytes.length, 0);
     },
     // What fd got, one character a byte.
     text(fd) {
-      let text = '';
-      for (const bytes of chunks[fd]) {
-        for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
-      }
-      return text;
+      return asText(chunks[fd]);
+    },
+    // What was written and read, in order, as UTF-8 text: a console's record of the run.
+    transcript() {
+      const decoder = new TextDecoder();
+      return order.map(([, bytes]) => decoder.decode(bytes, { stream: true })).join('') + decoder.decode();
     },
     clear() {
       for (const fd of [0, 1, 2]) chunks[fd] = [];
+      order = [];
+      recorder.reads = 0;
     },
   };
   window.quorbelWasi = recorder;
@@ -56,13 +74,14 @@ export function installWasiRecorder({ EIO }) {
           fd_write(fd, iovs, count, written) {
             if (fd === 1 && recorder.failStdout) return EIO;
             const errno = write(fd, iovs, count, written);
-            if (errno === 0) chunks[fd]?.push(...gather(iovs, count, new DataView(exports.memory.buffer).getUint32(written, true)));
+            if (errno === 0 && fd in chunks) keep(fd, gather(iovs, count, new DataView(exports.memory.buffer).getUint32(written, true)));
             return errno;
           },
           fd_read(fd, iovs, count, done) {
             const errno = read(fd, iovs, count, done);
             if (errno === 0 && fd === 0 && exports.asyncify_get_state?.() !== UNWINDING) {
-              chunks[0].push(...gather(iovs, count, new DataView(exports.memory.buffer).getUint32(done, true)));
+              recorder.reads++;
+              keep(0, gather(iovs, count, new DataView(exports.memory.buffer).getUint32(done, true)));
             }
             return errno;
           },
