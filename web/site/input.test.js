@@ -96,9 +96,9 @@ for (const device of DEVICES) {
     await untilOutput(page, FIRST_QUESTION_SHOWN);
     // A phone's keyboard opens in capitals, and changes no answer.
     const field = await page.$eval(FIELD, (element) =>
-      ['autocapitalize', 'autocorrect', 'autocomplete', 'spellcheck'].map((name) => element.getAttribute(name)),
+      ['autocapitalize', 'autocorrect', 'autocomplete', 'spellcheck', 'enterkeyhint'].map((name) => element.getAttribute(name)),
     );
-    assert.deepEqual(field, ['characters', 'off', 'off', 'false']);
+    assert.deepEqual(field, ['characters', 'off', 'off', 'false', 'enter']);
     const enter = () => page.keyboard.press('Enter');
     const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
     const ways = [
@@ -272,7 +272,7 @@ test('an edit table: the line shown, the answer field and the bytes read are the
       await sleep(50);
     }
     assert.deepEqual(await shown(), { typed: shownAs(left), field: left }, name);
-    assert.ok(await page.evaluate(lineInView), `${name}: the line in view`);
+    await page.waitForFunction(lineInView, null, { timeout: 2000 }); // At the next frame.
     await page.evaluate(() => window.quorbelWasi.clear());
     await page.keyboard.press('Enter');
     await untilRead(page, 1);
@@ -512,5 +512,177 @@ test('a long pasted answer reaches the program whole while the page keeps answer
   assert.ok(longest < 500, `the page was still for ${longest} ms`);
   assert.equal(await page.evaluate(() => window.quorbelWasi.count(0)), size + 3);
   assert.equal((await read(page)).slice(-3), '\nA\n');
+  await page.finish();
+});
+
+// The line being typed, as the console shows it.
+const typedLine = (page) => page.evaluate(() => document.getElementById('typed').textContent);
+const focusedId = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+
+test("a phone keyboard's and a desktop's other paths each act once", async () => {
+  const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
+  const cdp = await page.context().newCDPSession(page);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const unidentified = { windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 };
+  // An input event as the browser sends one, and what it does when not cancelled.
+  const inputEvent = (inputType, data) =>
+    page.evaluate(
+      ([type, text]) => {
+        const field = document.getElementById('answer');
+        const event = new InputEvent('beforeinput', { inputType: type, data: text, bubbles: true, cancelable: true });
+        if (!field.dispatchEvent(event)) return;
+        field.value += text;
+        field.dispatchEvent(new InputEvent('input', { inputType: type, data: text, bubbles: true }));
+      },
+      [inputType, data],
+    );
+  const rows = [
+    {
+      name: "Enter as a phone's keyboard sends it: keyCode 229, then insertLineBreak",
+      act: async () => {
+        await cdp.send('Input.insertText', { text: 'A' });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Enter', ...unidentified });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'char', text: '\r', ...unidentified });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', ...unidentified });
+      },
+      read: 'A\n',
+    },
+    {
+      name: "Backspace as a phone's keyboard sends it: keyCode 229, then deleteContentBackward",
+      act: async () => {
+        await cdp.send('Input.insertText', { text: 'DE' });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Backspace', commands: ['deleteBackward'], ...unidentified });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Backspace', ...unidentified });
+        await page.keyboard.press('Enter');
+      },
+      read: 'D\n',
+    },
+    {
+      name: 'a suggestion taken: insertReplacementText',
+      act: async () => {
+        await inputEvent('insertReplacementText', 'A');
+        await page.keyboard.press('Enter');
+      },
+      read: 'A\n',
+    },
+    {
+      name: 'AltGr+U, Ctrl and Alt both held, types its character and does not erase the line',
+      act: async () => {
+        await cdp.send('Input.insertText', { text: 'C' });
+        const altGr = { key: 'ú', code: 'KeyU', modifiers: 3, windowsVirtualKeyCode: 85 };
+        await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...altGr });
+        await inputEvent('insertText', 'ú');
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...altGr });
+        await page.keyboard.press('Enter');
+      },
+      read: utf8('Cú\n'),
+    },
+    {
+      name: 'text dropped while the page had focus: taken, and the answer has focus after it',
+      act: async () => {
+        await page.evaluate(() => document.activeElement.blur());
+        await drop(page, 'C');
+        assert.equal(await focusedId(page), 'answer');
+        await page.keyboard.press('Enter');
+      },
+      read: 'C\n',
+    },
+    {
+      name: 'the key row: a tap on a key, then Enter on a keyboard cover',
+      act: async () => {
+        await page.getByRole('button', { name: 'A', exact: true }).tap();
+        assert.equal(await focusedId(page), 'answer');
+        await page.keyboard.press('Enter');
+      },
+      read: 'A\n',
+    },
+  ];
+  for (const { name, act, read: wanted } of rows) {
+    await page.evaluate(() => window.quorbelWasi.clear());
+    await act();
+    await untilRead(page, 1);
+    await sleep(50);
+    assert.equal(await read(page), wanted, name);
+    assert.equal(await typedLine(page), '', name);
+  }
+  await page.finish();
+});
+
+test('a focus table: the keyboard feeds the answer after every pointer action; focus never drops to the page', async () => {
+  let refuse = true;
+  const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
+  await page.route('**/quorbel.wasm', (route) => (refuse ? route.fulfill({ status: 503, body: 'busy\n' }) : route.continue()));
+  await page.reload();
+  const thrown = page.waitForEvent('pageerror');
+  thrown.catch(() => {});
+  // A module refused once: Start again has focus, is not covered, and fetches it again.
+  await untilStatus(page, 'stopped: quorbel.wasm: 503 Service Unavailable');
+  assert.equal(await focusedId(page), 'again');
+  const uncovered = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      const box = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+    });
+  assert.ok(await uncovered(), 'Start again is covered');
+  refuse = false;
+  await page.keyboard.press('Enter');
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  assert.equal(await focusedId(page), 'answer');
+
+  const fontSize = () => page.evaluate(() => getComputedStyle(document.getElementById('console')).fontSize);
+  const rows = [
+    {
+      name: 'a size control tapped, then typing',
+      act: async () => {
+        await page.getByRole('button', { name: 'Larger text' }).tap();
+        assert.equal(await fontSize(), '20px');
+        await typeLine(page, 'A');
+        assert.equal(await fontSize(), '20px');
+      },
+      focus: 'answer',
+      read: 'A\n',
+    },
+    {
+      name: 'a size control pressed by key until it is disabled: focus goes to the other',
+      act: async () => {
+        const larger = page.getByRole('button', { name: 'Larger text' });
+        await larger.focus();
+        for (let i = 0; i < 10 && !(await larger.isDisabled()); i++) await page.keyboard.press('Enter');
+        assert.equal(await larger.isDisabled(), true);
+      },
+      focus: 'smaller',
+      read: '',
+    },
+    {
+      name: 'a click on the console after that gives the answer focus',
+      act: async () => {
+        await page.locator('#log').tap();
+        await typeLine(page, 'D');
+      },
+      focus: 'answer',
+      read: 'D\n',
+    },
+  ];
+  for (const { name, act, focus, read: wanted } of rows) {
+    await page.evaluate(() => window.quorbelWasi.clear());
+    await act();
+    if (wanted) await untilRead(page, 1);
+    assert.equal(await focusedId(page), focus, name);
+    assert.ok(await uncovered(), `${name}: the focused control is covered`);
+    assert.equal(await read(page), wanted, name);
+  }
+
+  // A double click on Start again: one new run, and the answer has focus.
+  await paste(page, `${KEYS.slice(2).join('\n')}\n\n`);
+  await untilStatus(page, 'exit status 0');
+  await page.evaluate(() => window.quorbelWasi.clear());
+  await page.locator('#again').dblclick();
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await sleep(100);
+  assert.equal(await focusedId(page), 'answer');
+  await typeLine(page, 'A');
+  await untilRead(page, 1);
+  assert.equal(await read(page), 'A\n');
   await page.finish();
 });

@@ -10,6 +10,8 @@ import { moduleImports } from './return-addresses.js';
 const SCORE_LINE = 'your score: \r\n';
 // How long a shown status region waits before its text is set.
 const ANNOUNCE_MS = 100;
+// The longest time between the two presses of a double click.
+const DOUBLE_CLICK_MS = 500;
 
 // Runs the compiled module once over the page's WASI shim and resolves to its exit status.
 // input: a LineDiscipline for fd 0; write(fd, bytes) -> errno for fd 1 and 2; moduleBytes,
@@ -82,7 +84,19 @@ export function runLoop({ load, view, end, outcome, status, again }) {
     }, ANNOUNCE_MS);
   }
 
-  again.addEventListener('click', start);
+  // Start again hides itself: the second press of a double click lands on what was under it,
+  // and must neither take focus from the answer nor select text there.
+  again.addEventListener('click', (event) => {
+    if (event.detail > 0) {
+      const armed = performance.now();
+      const guard = (press) => {
+        if (performance.now() - armed < DOUBLE_CLICK_MS) press.preventDefault();
+        document.removeEventListener('mousedown', guard, true);
+      };
+      document.addEventListener('mousedown', guard, true);
+    }
+    start();
+  });
   window.addEventListener('beforeunload', (event) => {
     if (answering) event.preventDefault();
   });
