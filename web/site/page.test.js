@@ -249,3 +249,149 @@ test('the view keeps a bounded scroll-back over a long flood, its last lines who
   assert.deepEqual(units.lines, Array(15).fill(`…${'y'.repeat(65536)}`));
   await page.finish();
 });
+
+// Runs in the page: the words of the console drawn across two lines, and whether any text
+// reaches past the console's sides or scrolls it sideways.
+function wrapFaults() {
+  const view = document.getElementById('console');
+  const sides = view.getBoundingClientRect();
+  const split = [];
+  let outside = 0;
+  for (const line of document.querySelectorAll('#log > div, #line')) {
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+      for (const word of text.data.matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(text, word.index);
+        range.setEnd(text, word.index + word[0].length);
+        const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
+        if (new Set(rects.map((rect) => Math.round(rect.top))).size > 1) split.push(word[0]);
+        outside += rects.filter((rect) => rect.left < sides.left - 0.5 || rect.right > sides.right + 0.5).length;
+      }
+    }
+  }
+  const sideways = view.scrollWidth > view.clientWidth || document.documentElement.scrollWidth > innerWidth;
+  return { split, outside, sideways };
+}
+
+for (const width of [320, 375]) {
+  test(`on a phone ${width} px wide, no word of a whole run is drawn across two lines, none cut off`, async () => {
+    const page = await open({ viewport: { width, height: 640 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await page.keyboard.type('A long answer typed to wrap over the width of this phone');
+    assert.deepEqual(await page.evaluate(wrapFaults), { split: [], outside: 0, sideways: false });
+    await page.keyboard.press('Control+U');
+    await paste(page, ['B', 'B', 'B', 'A', ...KEYS.slice(1), ''].map((line) => `${line}\n`).join(''));
+    await untilStatus(page, 'exit status 0');
+    assert.deepEqual(await page.evaluate(wrapFaults), { split: [], outside: 0, sideways: false });
+    // The longest line, the first question's, takes more than one line here, and all of it is there.
+    assert.match(await shownText(page), /\nWhat do you enter at the beginning of your program to initialize random numbers\?\n/);
+    await page.screenshot({ path: join(SHOTS, `wrap-${width}.png`) });
+    await page.finish();
+  });
+}
+
+test('a larger browser text size and 200 % zoom make the text larger, with no control pressed', async () => {
+  // The text's height in device pixels and whether it still wraps within the window.
+  const measure = async (options, fontSize) => {
+    const page = await open(options);
+    if (fontSize) {
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Page.setFontSizes', { fontSizes: { standard: fontSize } });
+      await page.reload();
+    }
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    const size = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('console')).fontSize) * devicePixelRatio);
+    const faults = await page.evaluate(wrapFaults);
+    if (options.deviceScaleFactor === 2) await page.screenshot({ path: join(SHOTS, 'zoom-200.png') });
+    await page.finish();
+    return { size, faults };
+  };
+  const plain = await measure({});
+  // 200 % zoom: half the CSS pixels across, each two device pixels.
+  const zoomed = await measure({ viewport: { width: 500, height: 350 }, deviceScaleFactor: 2 });
+  const larger = await measure({}, 24);
+  assert.equal(zoomed.size, plain.size * 2);
+  assert.equal(larger.size, plain.size * 1.5);
+  for (const { faults } of [plain, zoomed, larger]) assert.deepEqual(faults, { split: [], outside: 0, sideways: false });
+});
+
+test('the accessibility tree: the answer as typed, the log once in order, the end announced', async () => {
+  const page = await open();
+  const cdp = await page.context().newCDPSession(page);
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const tree = async () => (await cdp.send('Accessibility.getFullAXTree')).nodes;
+  const answerValue = async () => {
+    const field = (await tree()).find((node) => node.role?.value === 'textbox' && node.name?.value === 'Your answer');
+    return field?.value?.value ?? '';
+  };
+  await page.keyboard.type('AB');
+  assert.equal(await answerValue(), 'AB');
+  await page.keyboard.press('Backspace');
+  assert.equal(await answerValue(), 'A');
+  await page.keyboard.press('Control+U');
+  assert.equal(await answerValue(), '');
+  // The log's text, each line of question 1 once and in order: a single copy of the output.
+  const nodes = await tree();
+  const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+  const log = nodes.find((node) => node.role?.value === 'log');
+  const texts = [];
+  const walk = (node) => {
+    if (node.role?.value === 'StaticText') texts.push(node.name.value.trim());
+    for (const child of node.childIds ?? []) walk(byId.get(child));
+  };
+  walk(log);
+  const question = native([]).split('\r\n').slice(4, 10).map((line) => line.trim());
+  assert.deepEqual(texts.filter((text) => question.includes(text)), question);
+  const all = nodes.filter((node) => node.role?.value === 'StaticText').map((node) => node.name.value.trim());
+  assert.equal(all.filter((text) => text === question[1]).length, 1, 'the question is in the tree once');
+
+  // The end: its status region shown and in the tree before its text is set.
+  await page.evaluate(() => {
+    window.endSeen = [];
+    const end = document.getElementById('end');
+    new MutationObserver(() => {
+      const region = end.querySelector('[role="status"]');
+      window.endSeen.push({ text: region.textContent.trim(), shownFor: end.hidden ? -1 : performance.now() - (window.shownAt ??= performance.now()) });
+    }).observe(end, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+  await paste(page, `${[...KEYS, ''].join('\n')}\n`);
+  await untilStatus(page, 'exit status 0');
+  const seen = await page.evaluate(() => window.endSeen);
+  const announced = seen.find((entry) => entry.text !== '');
+  assert.ok(announced.shownFor >= 50, `the text came ${announced.shownFor} ms after the region was shown`);
+  const status = (await tree()).find((node) => node.role?.value === 'status');
+  assert.ok(status, 'the status region is in the tree');
+  assert.equal(await page.getByRole('status').textContent(), 'The quiz has ended. exit status 0');
+  await page.finish();
+});
+
+test('the scroll-back keys scroll the console; the next key typed brings the line back', async () => {
+  const page = await open({ viewport: { width: 600, height: 400 } });
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await paste(page, 'x\n'.repeat(60));
+  await untilOutput(page, 'try again\r\n'.repeat(57));
+  await page.waitForFunction(lineInView);
+  const top = () => page.evaluate(() => document.getElementById('console').scrollTop);
+  const end = await top();
+  const steps = [
+    ['PageUp', (at, before) => at < before - 100],
+    ['Shift+PageUp', (at, before) => at < before - 100],
+    ['PageDown', (at, before) => at > before + 100],
+    ['Shift+ArrowUp', (at, before) => at < before && at > before - 50],
+    ['Shift+PageDown', (at, before) => at > before],
+    ['Control+Home', (at) => at === 0],
+    ['Control+End', (at) => at === end],
+    ['Control+Home', (at) => at === 0],
+  ];
+  for (const [key, moved] of steps) {
+    const before = await top();
+    await page.keyboard.press(key);
+    assert.ok(moved(await top(), before), `${key}: from ${before} to ${await top()}`);
+  }
+  assert.equal(await page.evaluate(lineInView), false);
+  assert.equal(await focused(page), 'answer');
+  await page.keyboard.type('A');
+  await page.waitForFunction(lineInView, null, { timeout: 2000 });
+  await page.finish();
+});
