@@ -8,6 +8,8 @@ import { visible } from './line-discipline.js';
 // that a reflow on resize and the page's memory would grow with no use to anyone.
 export const KEPT_LINES = 2000;
 export const KEPT_UNITS = 1 << 20;
+// How long after a wheel turn, a touch or a press on the scroll bar a scroll is the student's.
+const USER_SCROLL_MS = 1000;
 // A line longer than this shows its last SHOWN_UNITS units after an ellipsis.
 export const SHOWN_UNITS = 1 << 16;
 
@@ -35,11 +37,16 @@ export class ConsoleView {
     this.units = 0; // UTF-16 units in the log.
     this.following = true; // Whether the view keeps to its end as lines come.
     this.frame = 0;
-    this.placed = Infinity; // Where the view last put itself at the end.
-    // A scroll back by the student stops the following; one to the end starts it again. The
-    // view's own scroll, seen after more lines came, is neither.
+    // A scroll back by the student stops the following; one to the end starts it again. A
+    // scroll not of the student's (the view's own, a browser's to the caret) is neither.
+    this.touched = -Infinity; // When the student last used wheel, finger or scroll bar.
+    const touch = () => {
+      this.touched = performance.now();
+    };
+    for (const type of ['wheel', 'touchmove', 'pointerdown']) root.addEventListener(type, touch, { passive: true });
     root.addEventListener('scroll', () => {
-      this.following = this.atEnd() || root.scrollTop >= this.placed - 1;
+      if (this.atEnd()) this.following = true;
+      else if (performance.now() - this.touched < USER_SCROLL_MS) this.following = false;
     });
     new ResizeObserver(() => this.changed()).observe(root);
     field.addEventListener('focus', () => this.answerFocus(true));
@@ -122,7 +129,6 @@ export class ConsoleView {
     const root = this.root;
     if (by === 'end') root.scrollTop = direction < 0 ? 0 : root.scrollHeight;
     else root.scrollTop += direction * (by === 'page' ? pageOf(root) : lineOf(root));
-    this.placed = Infinity;
     this.following = this.atEnd();
   }
 
@@ -165,9 +171,7 @@ export class ConsoleView {
     if (!this.following || this.frame !== 0) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      if (!this.following) return;
-      this.root.scrollTop = this.root.scrollHeight;
-      this.placed = this.root.scrollTop;
+      if (this.following) this.root.scrollTop = this.root.scrollHeight;
     });
   }
 }

@@ -310,26 +310,32 @@ test('after the end no stray Enter starts a new run, and a held one starts it on
   await page.finish();
 });
 
-test('leaving asks first while a run is in progress, never after its end', async () => {
-  const page = await openPage(session);
-  await untilOutput(page, FIRST_QUESTION_SHOWN);
-  await typeLine(page, 'A');
-  const asked = [];
-  page.on('dialog', (dialog) => {
-    asked.push(dialog.type());
-    dialog.dismiss();
-  });
-  await page.close({ runBeforeUnload: true });
-  await sleep(300);
-  assert.deepEqual(asked, ['beforeunload']);
-  assert.equal(page.isClosed(), false);
-  for (const line of KEYS.slice(1)) await typeLine(page, line);
-  await page.keyboard.press('Enter');
-  await untilStatus(page, 'exit status 0');
-  await page.close({ runBeforeUnload: true });
-  await page.waitForEvent('close');
-  assert.deepEqual(asked, ['beforeunload']);
-  await page.finish();
+test('leaving asks first while answers are still to be given: not at the score, not after the end', async () => {
+  const cases = [
+    { name: 'mid-run', lines: ['A'], asks: true },
+    { name: 'at the score, before the last Enter', lines: KEYS, until: '30 out of 30 : %100\r\n', asks: false },
+    { name: 'after the end', lines: [...KEYS, WAIT_FOR_ENTER], until: 'your score', ended: true, asks: false },
+  ];
+  for (const { name, lines, until, ended, asks } of cases) {
+    const page = await openPage(session);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    for (const line of lines) await typeLine(page, line);
+    if (until) await untilOutput(page, until);
+    if (ended) await untilStatus(page, 'exit status 0');
+    await untilRead(page, lines.length);
+    const asked = [];
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.type());
+      dialog.dismiss();
+    });
+    const closed = page.waitForEvent('close');
+    await page.close({ runBeforeUnload: true });
+    await Promise.race([closed, sleep(300)]);
+    assert.deepEqual(asked, asks ? ['beforeunload'] : [], name);
+    assert.equal(page.isClosed(), !asks, name);
+    if (asks) await page.finish();
+    else await page.context().close();
+  }
 });
 
 test('pasted control characters reach the program as pasted, shown as ^X, never acted on', async () => {
@@ -669,6 +675,7 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
     await act();
     if (wanted) await untilRead(page, 1);
     assert.equal(await focusedId(page), focus, name);
+    if (focus === 'answer') await page.waitForFunction(lineInView, null, { timeout: 2000 });
     assert.ok(await uncovered(), `${name}: the focused control is covered`);
     assert.equal(await read(page), wanted, name);
   }

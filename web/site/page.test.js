@@ -23,6 +23,7 @@ import {
   typeLine,
   untilOutput,
   untilStatus,
+  wrapFaults,
 } from '../tools/page-driver.js';
 import { hashSource } from '../tools/single-file.js';
 
@@ -249,30 +250,6 @@ test('the view keeps a bounded scroll-back over a long flood, its last lines who
   assert.deepEqual(units.lines, Array(15).fill(`…${'y'.repeat(65536)}`));
   await page.finish();
 });
-
-// Runs in the page: the words of the console drawn across two lines, and whether any text
-// reaches past the console's sides or scrolls it sideways.
-function wrapFaults() {
-  const view = document.getElementById('console');
-  const sides = view.getBoundingClientRect();
-  const split = [];
-  let outside = 0;
-  for (const line of document.querySelectorAll('#log > div, #line')) {
-    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
-    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
-      for (const word of text.data.matchAll(/\S+/g)) {
-        const range = document.createRange();
-        range.setStart(text, word.index);
-        range.setEnd(text, word.index + word[0].length);
-        const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
-        if (new Set(rects.map((rect) => Math.round(rect.top))).size > 1) split.push(word[0]);
-        outside += rects.filter((rect) => rect.left < sides.left - 0.5 || rect.right > sides.right + 0.5).length;
-      }
-    }
-  }
-  const sideways = view.scrollWidth > view.clientWidth || document.documentElement.scrollWidth > innerWidth;
-  return { split, outside, sideways };
-}
 
 for (const width of [320, 375]) {
   test(`on a phone ${width} px wide, no word of a whole run is drawn across two lines, none cut off`, async () => {

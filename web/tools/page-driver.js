@@ -64,6 +64,30 @@ export async function screen(page, wanted = '') {
   return shown.jsonValue();
 }
 
+// Runs in the page: the words of the console drawn across two lines, and whether any text
+// reaches past the console's sides or scrolls it sideways.
+export function wrapFaults() {
+  const view = document.getElementById('console');
+  const sides = view.getBoundingClientRect();
+  const split = [];
+  let outside = 0;
+  for (const line of document.querySelectorAll('#log > div, #line')) {
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+      for (const word of text.data.matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(text, word.index);
+        range.setEnd(text, word.index + word[0].length);
+        const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
+        if (new Set(rects.map((rect) => Math.round(rect.top))).size > 1) split.push(word[0]);
+        outside += rects.filter((rect) => rect.left < sides.left - 0.5 || rect.right > sides.right + 0.5).length;
+      }
+    }
+  }
+  const sideways = view.scrollWidth > view.clientWidth || document.documentElement.scrollWidth > innerWidth;
+  return { split, outside, sideways };
+}
+
 // Runs in the page: whether the line being typed is inside the console's visible part.
 export function lineInView() {
   const view = document.getElementById('console').getBoundingClientRect();
