@@ -368,8 +368,9 @@ lint-web: $(WEB_NPM)
 	$(call need_node,lint)
 	cd web && npm_config_cache="$(WEB_ABS)/npm" npx --no-install eslint --max-warnings 0 .
 
-# The page's time from load to the first question in Chromium, Firefox ESR and WebKitGTK,
-# as part of make bench.
+# The page's weight, its time from load to the first question in Chromium, Firefox ESR and
+# WebKitGTK, and in Chromium its costs on a slow connection, for long pastes and over many
+# runs, as part of make bench.
 bench: bench-web
 bench-web: web
 	$(call need_node,bench)

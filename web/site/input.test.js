@@ -229,6 +229,7 @@ test('Ctrl+V pastes, Ctrl+C copies the selection, Ctrl+U erases the line', async
 
 // The line as the console shows it: control characters as ^X and M-^X.
 const shownAs = (text) =>
+  // eslint-disable-next-line no-control-regex
   text.replace(/[\x00-\x1f\x7f-\x9f]/g, (control) => {
     const code = control.charCodeAt(0);
     if (code === 0x7f) return '^?';

@@ -33,7 +33,7 @@ export const wellFormed = (text) => text.replace(LONE_SURROGATE, '\ufffd');
 // One user-perceived character: the browser's grapheme clusters where it has them, else a
 // base with its marks, joiners, modifiers and tags, or a pair of regional indicators.
 const graphemes = typeof Intl.Segmenter === 'function' ? new Intl.Segmenter('en', { granularity: 'grapheme' }) : null;
-const EXTEND = String.raw`[\p{M}\u200c\u{1f3fb}-\u{1f3ff}\u{e0020}-\u{e007f}]*`;
+const EXTEND = String.raw`(?:[\p{M}\u200c\u{e0020}-\u{e007f}]|\p{Emoji_Modifier})*`;
 const CLUSTER = new RegExp(
   String.raw`\p{Regional_Indicator}{2}|[^\p{M}]${EXTEND}(?:\u200d[^\p{M}]${EXTEND})*\u200d?|[^]`,
   'gu',
