@@ -236,7 +236,8 @@ const shownAs = (text) =>
     return code < 0x20 ? `^${String.fromCharCode(code + 0x40)}` : `M-^${String.fromCharCode(code - 0x40)}`;
   });
 
-// For each case: text typed (insertText) or pasted, then Backspaces; `left` is what stays of
+// For each case: text typed (insertText, or an insertText event of the page's own, which can
+// carry a lone surrogate) or pasted, then Backspaces; `left` is what stays of
 // it. Each leaves, on the screen, in the answer field and in what the program reads, the same.
 const EDITS = [
   { name: 'a combining mark', typed: 'Ae\u0301', backspaces: 1, left: 'A' },
@@ -247,8 +248,8 @@ const EDITS = [
   { name: 'a zero-width space', typed: 'A\u200bB', backspaces: 1, left: 'A\u200b' },
   { name: 'two zero-width spaces', typed: 'A\u200b\u200b', backspaces: 2, left: 'A' },
   { name: 'a BOM', typed: 'A\ufeff', backspaces: 1, left: 'A' },
-  { name: 'a lone surrogate, read as U+FFFD', typed: 'AB\ud800C', backspaces: 1, left: 'AB\ufffd' },
-  { name: 'a lone surrogate erased', typed: 'A\udc00', backspaces: 1, left: 'A' },
+  { name: 'a lone surrogate, read as U+FFFD', event: 'AB\ud800C', backspaces: 1, left: 'AB\ufffd' },
+  { name: 'a lone surrogate erased', event: 'A\udc00', backspaces: 1, left: 'A' },
   { name: 'wide characters', typed: 'A漢字', backspaces: 1, left: 'A漢' },
   { name: 'a pasted tab', pasted: 'A\tB', backspaces: 1, left: 'A\t' },
   { name: 'pasted controls', pasted: 'A\x1b[2J\x9b', backspaces: 2, left: 'A\x1b[2' },
@@ -261,8 +262,14 @@ test('an edit table: the line shown, the answer field and the bytes read are the
   const cdp = await page.context().newCDPSession(page);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   const shown = () => page.evaluate(() => ({ typed: document.getElementById('typed').textContent, field: document.getElementById('answer').value }));
-  for (const { name, typed, pasted, backspaces = 0, kill, left, resize } of EDITS) {
+  for (const { name, typed, event, pasted, backspaces = 0, kill, left, resize } of EDITS) {
     if (pasted !== undefined) await paste(page, pasted);
+    if (event !== undefined) {
+      await page.evaluate((data) => {
+        const insert = new InputEvent('beforeinput', { inputType: 'insertText', data, bubbles: true, cancelable: true });
+        document.getElementById('answer').dispatchEvent(insert);
+      }, event);
+    }
     for (const text of [typed ?? []].flat()) await cdp.send('Input.insertText', { text });
     for (let k = 0; k < backspaces; k++) await page.keyboard.press('Backspace');
     if (kill) await page.keyboard.press('Control+U');
@@ -537,7 +544,7 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
       ([type, text]) => {
         const field = document.getElementById('answer');
         const event = new InputEvent('beforeinput', { inputType: type, data: text, bubbles: true, cancelable: true });
-        if (!field.dispatchEvent(event)) return;
+        if (!field.dispatchEvent(event) || text === null) return;
         field.value += text;
         field.dispatchEvent(new InputEvent('input', { inputType: type, data: text, bubbles: true }));
       },
@@ -565,6 +572,17 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
       read: 'D\n',
     },
     {
+      name: 'a keyCode 229 keydown that names Backspace is not taken as the key: its input event is',
+      act: async () => {
+        await cdp.send('Input.insertText', { text: 'DE' });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Backspace', ...unidentified });
+        await inputEvent('deleteContentBackward', null);
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Backspace', ...unidentified });
+        await page.keyboard.press('Enter');
+      },
+      read: 'D\n',
+    },
+    {
       name: 'a suggestion taken: insertReplacementText',
       act: async () => {
         await inputEvent('insertReplacementText', 'A');
@@ -573,16 +591,16 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
       read: 'A\n',
     },
     {
-      name: 'AltGr+U, Ctrl and Alt both held, types its character and does not erase the line',
+      name: 'AltGr (Ctrl and Alt held) types its character, never an editing key',
       act: async () => {
         await cdp.send('Input.insertText', { text: 'C' });
-        const altGr = { key: 'ú', code: 'KeyU', modifiers: 3, windowsVirtualKeyCode: 85 };
+        const altGr = { key: 'u', code: 'KeyU', modifiers: 3, windowsVirtualKeyCode: 85 };
         await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...altGr });
-        await inputEvent('insertText', 'ú');
+        await inputEvent('insertText', 'u');
         await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...altGr });
         await page.keyboard.press('Enter');
       },
-      read: utf8('Cú\n'),
+      read: 'Cu\n',
     },
     {
       name: 'text dropped while the page had focus: taken, and the answer has focus after it',
@@ -665,6 +683,7 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
       name: 'a click on the console after that gives the answer focus',
       act: async () => {
         await page.locator('#log').tap();
+        assert.equal(await focusedId(page), 'answer');
         await typeLine(page, 'D');
       },
       focus: 'answer',
