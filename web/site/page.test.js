@@ -261,6 +261,12 @@ for (const width of [320, 375]) {
     await paste(page, ['B', 'B', 'B', 'A', ...KEYS.slice(1), ''].map((line) => `${line}\n`).join(''));
     await untilStatus(page, 'exit status 0');
     assert.deepEqual(await page.evaluate(wrapFaults), { split: [], outside: 0, sideways: false });
+    // Line after line, with nothing drawn between them: the blank lines are the program's own.
+    const gaps = await page.evaluate(() => {
+      const lines = [...document.querySelectorAll('#log > div'), document.getElementById('line')];
+      return lines.slice(1).filter((line, i) => Math.abs(line.getBoundingClientRect().top - lines[i].getBoundingClientRect().bottom) > 1).length;
+    });
+    assert.equal(gaps, 0);
     // The longest line, the first question's, takes more than one line here, and all of it is there.
     assert.match(await shownText(page), /\nWhat do you enter at the beginning of your program to initialize random numbers\?\n/);
     await page.screenshot({ path: join(SHOTS, `wrap-${width}.png`) });
