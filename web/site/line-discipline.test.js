@@ -1,6 +1,7 @@
 // The line discipline's echo and the reads it gives, key by key; run with `node --test`.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { ECHO_BATCH, LineDiscipline, visible } from './line-discipline.js';
 
 const decoder = new TextDecoder();
@@ -101,4 +102,15 @@ test('wait() resolves once a line is handed over, not before', async () => {
   await waiting;
   assert.equal(decoder.decode(discipline.read(256)), 'AB\n');
   assert.equal(discipline.hasInput(), false);
+});
+
+test("without the browser's grapheme clusters, Backspace still takes one user-perceived character", () => {
+  // Run where Intl.Segmenter is missing, as in Firefox before 125.
+  const cases = ['Ae\u0301', 'A\u2764\ufe0f', 'A👨\u200d👩\u200d👧', 'A👍🏽', 'A🇫🇷', 'A\u200b', 'A\ufeff', 'A漢', 'A\t'];
+  const script = `delete Intl.Segmenter;
+const { lastCluster } = await import(${JSON.stringify(new URL('./line-discipline.js', import.meta.url).href)});
+console.log(JSON.stringify(${JSON.stringify(cases)}.map((text) => lastCluster(text))));`;
+  const result = spawnSync(process.execPath, ['--input-type=module', '-e', script], { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  assert.deepEqual(JSON.parse(result.stdout), cases.map((text) => text.slice(1)));
 });
