@@ -23,7 +23,7 @@ function scrollKey(event) {
 // Whether a key pressed elsewhere on the page is meant for the answer: text or an editing key,
 // with no modifier that makes it a shortcut.
 const forAnswer = (event) =>
-  !event.ctrlKey && !event.metaKey && !event.altKey && (event.key.length <= 2 || ['Enter', 'Backspace'].includes(event.key));
+  !event.ctrlKey && !event.metaKey && !event.altKey && ([...event.key].length === 1 || ['Enter', 'Backspace'].includes(event.key));
 
 // view: the ConsoleView whose field is typed into; sink.input(text) takes typed text and keys
 // as a terminal sends them, sink.paste(text) pasted or dropped text; sink.running() tells
