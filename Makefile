@@ -294,7 +294,7 @@ lint:
 # make web: the module, its node host and the page. build-web/quorbel.wasm, a WASI command
 # for both hosts, from clang for wasm32-wasi; build-web/quorbel, which runs it under node
 # with this process's standard streams; and $(WEB_SITE), a folder of static files for any web
-# server: web/site/ whole but its tests, the module, and the terminal from web/node_modules.
+# server: web/site/ whole but its tests, and the module.
 WEB_BUILD ?= build-web
 BUILD_TREES += $(WEB_BUILD)
 WEB_SITE = $(WEB_BUILD)/site
@@ -302,7 +302,6 @@ WEB_SITE = $(WEB_BUILD)/site
 # read when web-package runs, after make web.
 WEB_ZIP = $(WEB_BUILD)/$(file <$(WEB_BUILD)/web-zip-name).zip
 WEB_NPM = web/node_modules/.package-lock.json
-XTERM = web/node_modules/@xterm
 PORT ?= 8000
 # npm's cache, and the home of whatever the page's tests start, are kept in the web tree,
 # which make clean removes, not in the home folder; each browser has a home of its own.
@@ -326,19 +325,12 @@ $(WEB_NPM): web/package.json web/package-lock.json
 	$(call need_node,$(firstword $(MAKECMDGOALS) web))
 	cd web && npm_config_cache="$(WEB_ABS)/npm" npm ci --no-audit --no-fund
 
-# The last step of make web. The terminal's ES modules are named .js, a name every server
-# sends as JavaScript, and lose their source-map comments, which name files the site lacks.
+# The last step of make web: the site's files but its tests, the module, and the single file.
 define web_site
-rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)/xterm
+rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)
 cp -R web/site/. $(WEB_SITE)/ && find $(WEB_SITE) -name '*.test.js' -delete
 cp $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
 cp LICENSE $(WEB_SITE)/LICENSE.txt
-sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/xterm/lib/xterm.mjs >$(WEB_SITE)/xterm/xterm.js
-sed '/^\/\/# sourceMappingURL=/d' $(XTERM)/addon-fit/lib/addon-fit.mjs \
-  >$(WEB_SITE)/xterm/addon-fit.js
-cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
-cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
-cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
 endef
 
@@ -408,8 +400,9 @@ lint-web: $(WEB_NPM)
 	$(call need_node,lint)
 	cd web && npm_config_cache="$(WEB_ABS)/npm" npx --no-install eslint --max-warnings 0 .
 
-# The page's time from load to the first question in Chromium, Firefox ESR and WebKitGTK,
-# as part of make bench.
+# The page's weight, its time from load to the first question in Chromium, Firefox ESR and
+# WebKitGTK, and in Chromium its costs on a slow connection, for long pastes and over many
+# runs, as part of make bench.
 bench: bench-web
 bench-web: web
 	$(call need_node,bench)

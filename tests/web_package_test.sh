@@ -16,8 +16,7 @@ trap 'rm -rf "$dir"' EXIT
 unzip -q "$zip" -d "$dir"
 [ "$(ls -A "$dir")" = "$top" ] || fail "unpacks into $(ls -A "$dir" | xargs), not one folder $top"
 site=$dir/$top
-for file in index.html quorbel.html quorbel.wasm README.txt LICENSE.txt xterm/LICENSE.txt \
-  xterm/LICENSE-addon-fit.txt; do
+for file in index.html quorbel.html quorbel.wasm README.txt LICENSE.txt; do
   [ -f "$site/$file" ] || fail "holds no $top/$file"
 done
 # Every file the page names, as its links and scripts name them.

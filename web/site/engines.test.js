@@ -11,6 +11,7 @@ import { createServer, request as httpRequest } from 'node:http';
 import { join } from 'node:path';
 import { functionBodyOffsets } from './return-addresses.js';
 import { recording } from '../tools/recorder.js';
+import { lineInView, wrapFaults } from '../tools/page-driver.js';
 import { serve } from '../tools/server.js';
 import { ENGINES, EngineMissing, injectingProxy, launch } from '../tools/engines.js';
 
@@ -29,18 +30,19 @@ function native(lines) {
   return result.stdout.toString('latin1');
 }
 
-const output = (page, fd) => page.eval((n) => window.quorbelRecorder.text(n), fd);
+const output = (page, fd) => page.eval((n) => window.quorbelWasi.text(n), fd);
 const read = (page) => output(page, 0);
-const untilOutput = (page, text) => page.until((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
+const untilOutput = (page, text) => page.until((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
 const untilEnd = (page) =>
   page.until(() => !document.getElementById('end').hidden && document.getElementById('status').textContent);
-// The terminal's visible rows as text, once they hold `wanted`.
+// The console's text, once it holds `wanted`.
 const screen = (page, wanted) =>
   page.until((text) => {
-    const rows = [...document.querySelectorAll('.xterm-rows > div')];
-    const shown = rows.map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()).join('\n');
+    const lines = [...document.querySelectorAll('#log > div')].map((line) => line.textContent);
+    const shown = [...lines, document.getElementById('line').textContent].join('\n');
     return shown.includes(text) && shown;
   }, wanted);
+const typedLine = (page) => page.eval(() => ({ typed: document.getElementById('typed').textContent, field: document.getElementById('answer').value }));
 
 // "Runtime error N at $A", "  $A line L of F", "  $C", "": one address twice, then the
 // caller's, each 16 upper-case hex digits and never all zero.
@@ -156,14 +158,14 @@ for (const engine of engines) {
         assert.equal(await untilEnd(page), 'exit status 0');
         assert.equal(await output(page, 1), native(['B', 'C', '', ...KEYS, '']));
         assert.equal(await output(page, 2), '');
-        await screen(page, 'your score:\n27 out of 30 : %90');
+        await screen(page, 'your score: \n27 out of 30 : %90');
         await page.screenshot(join(SHOTS, `${engine}-end-of-run.png`));
       }));
 
     test("a failing write's report is in its exact form, naming the quiz and the start-up code", () =>
       withPage(async (page) => {
         await page.eval(() => {
-          window.quorbelRecorder.failStdout = true;
+          window.quorbelWasi.failStdout = true;
         });
         await page.type('A\r');
         assert.equal(await untilEnd(page), 'exit status 101');
@@ -203,7 +205,7 @@ for (const engine of engines) {
           transfer.setData('text/plain', data);
           const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
           if (!event.clipboardData?.types.includes('text/plain')) return false;
-          document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+          document.getElementById('answer').dispatchEvent(event);
           return true;
         }, text);
         if (!pasted) {
@@ -216,23 +218,55 @@ for (const engine of engines) {
         await screen(page, 'D: randomize\n\nB^[[2JM-^[\n');
       }));
 
-    test('Backspace erases on the screen what it takes, back over a wrap', () =>
+    test('Backspace erases what it takes, back over a wrap; the answer field holds the line', () =>
       withPage(async (page) => {
-        const cols = await page.eval(() => window.quorbelRecorder.terminal.cols);
-        await page.type('x'.repeat(cols + 3));
-        await screen(page, `D: randomize\n\n${'x'.repeat(cols)}\nxxx`);
-        await page.type('\b'.repeat(5));
-        await page.until(
-          (shown) => {
-            const rows = [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.trim());
-            return rows.slice(rows.indexOf('D: randomize') + 1).join('') === shown;
-          },
-          'x'.repeat(cols - 2),
-        );
+        await page.type('AB');
+        assert.deepEqual(await typedLine(page), { typed: 'AB', field: 'AB' });
+        await page.type('\b');
+        assert.deepEqual(await typedLine(page), { typed: 'A', field: 'A' });
+        await page.type(`${'x'.repeat(250)}\b\b`);
+        const left = `A${'x'.repeat(248)}`;
+        assert.deepEqual(await typedLine(page), { typed: left, field: left });
         await page.type('\r');
         await untilOutput(page, 'incorrect');
-        assert.equal(await read(page), `${'x'.repeat(cols - 2)}\n`);
+        assert.equal(await read(page), `${left}\n`);
       }));
+
+    test('the scroll-back keys scroll the console; a key typed brings the line back', () =>
+      withPage(async (page) => {
+        for (let i = 0; i < 40; i++) await page.type('x\r');
+        await untilOutput(page, 'try again\r\n'.repeat(37));
+        await page.until(lineInView);
+        const top = () => page.eval(() => document.getElementById('console').scrollTop);
+        const end = await top();
+        await page.press('PageUp');
+        assert.ok((await top()) < end - 100, 'PageUp');
+        await page.press('Control+Home');
+        assert.equal(await top(), 0, 'Ctrl+Home');
+        await page.press('Control+End');
+        assert.equal(await top(), end, 'Ctrl+End');
+        await page.press('Shift+PageUp');
+        assert.ok((await top()) < end - 100, 'Shift+PageUp');
+        await page.type('A');
+        await page.until(lineInView);
+      }));
+
+    for (const width of [320, 768]) {
+      test(`in a window ${width} px wide, no word of a whole run is drawn across two lines`, async () => {
+        const page = await browser.open(url, { ...recording(), viewport: { width, height: 640 } });
+        try {
+          await untilOutput(page, FIRST_QUESTION_SHOWN);
+          for (const line of [...KEYS, '']) await page.type(`${line}\r`);
+          assert.equal(await untilEnd(page), 'exit status 0');
+          await screen(page, '30 out of 30 : %100');
+          assert.deepEqual(await page.eval(wrapFaults), { split: [], outside: 0, sideways: false });
+          await page.screenshot(join(SHOTS, `${engine}-${width}.png`));
+          assert.deepEqual(page.errors, []);
+        } finally {
+          await page.close();
+        }
+      });
+    }
 
     test('after the end a stray Enter starts no new run', () =>
       withPage(async (page) => {
@@ -245,7 +279,7 @@ for (const engine of engines) {
         await new Promise((resolve) => setTimeout(resolve, 300));
         assert.equal(await output(page, 1), ended);
         assert.equal(await page.eval(() => document.getElementById('end').hidden), false);
-        await screen(page, 'your score:\n30 out of 30 : %100');
+        await screen(page, 'your score: \n30 out of 30 : %100');
       }));
   });
 }

@@ -31,11 +31,11 @@ function native(lines) {
   return result.stdout.toString('latin1');
 }
 
-// The terminal's visible rows as text, once they hold `wanted`.
+// The console's text, once it holds `wanted`.
 const screen = (page, wanted) =>
   page.until((text) => {
-    const rows = [...document.querySelectorAll('.xterm-rows > div')];
-    const shown = rows.map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()).join('\n');
+    const lines = [...document.querySelectorAll('#log > div')].map((line) => line.textContent);
+    const shown = [...lines, document.getElementById('line').textContent].join('\n');
     return shown.includes(text) && shown;
   }, wanted);
 

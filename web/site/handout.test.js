@@ -96,7 +96,7 @@ test('quorbel.html from a file plays a whole run in the native bytes, and fetche
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.equal(await helpPutAway(page), true);
   // Its own style sheets are applied, as its policy allows them by hash.
-  assert.deepEqual(await page.$$eval('head style', (styles) => styles.map((style) => style.sheet !== null)), [true, true]);
+  assert.deepEqual(await page.$$eval('head style', (styles) => styles.map((style) => style.sheet !== null)), [true]);
   await typeLines(page, [...KEYS, '']);
   await untilStatus(page, 'exit status 0');
   assert.equal(await output(page, 1), native([...KEYS, '']));

@@ -7,15 +7,15 @@ const encoder = new TextEncoder();
 /* eslint-disable no-control-regex */
 // Escape sequences (arrows, function keys) that a typed line does not keep.
 const ESCAPE_SEQUENCE = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O.|[^[O])?/gu;
-// C0, DEL and C1: never echoed as they are, so that nothing typed drives the terminal.
+// C0, DEL and C1: never echoed as they are, but shown as ^X and M-^X.
 const CONTROL = /[\x00-\x1f\x7f-\x9f]/u;
 const CONTROLS = /[\x00-\x1f\x7f-\x9f]/gu;
-const C1 = /[\x80-\x9f]/gu;
 const LINE_END = /\r\n?|\n/gu;
 /* eslint-enable no-control-regex */
-// Without the u flag, as that would see each pair as the one code point it is.
-const SURROGATE_PAIR = /[\ud800-\udbff][\udc00-\udfff]/g;
-// The most echo in one call: the terminal takes each call whole before the page's next turn.
+// A surrogate without its other half, which UTF-8 cannot hold: U+FFFD stands for it, on the
+// screen and in what the program reads alike.
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+// The most echo in one call: a long paste is shown a batch at a time.
 export const ECHO_BATCH = 1024;
 
 // A control character as an echo shows it, ^[ for ESC, ^? for DEL, M-^[ for CSI (U+009B),
@@ -28,17 +28,32 @@ export function visible(text) {
   });
 }
 
-// How many characters visible(text) shows.
-function echoLength(text) {
-  const pairs = text.match(SURROGATE_PAIR)?.length ?? 0;
-  const controls = text.match(CONTROLS)?.length ?? 0;
-  const c1 = text.match(C1)?.length ?? 0;
-  return text.length - pairs + controls + 2 * c1;
+export const wellFormed = (text) => text.replace(LONE_SURROGATE, '\ufffd');
+
+// One user-perceived character: the browser's grapheme clusters where it has them, else a
+// base with its marks, joiners, modifiers and tags, or a pair of regional indicators.
+const graphemes = typeof Intl.Segmenter === 'function' ? new Intl.Segmenter('en', { granularity: 'grapheme' }) : null;
+const EXTEND = String.raw`(?:[\p{M}\u200c\u{e0020}-\u{e007f}]|\p{Emoji_Modifier})*`;
+const CLUSTER = new RegExp(
+  String.raw`\p{Regional_Indicator}{2}|[^\p{M}]${EXTEND}(?:\u200d[^\p{M}]${EXTEND})*\u200d?|[^]`,
+  'gu',
+);
+
+// The last user-perceived character of `text`, which is well formed.
+export function lastCluster(text) {
+  for (let size = 64; ; size *= 4) {
+    const start = Math.max(0, text.length - size);
+    const tail = text.slice(start);
+    const last = graphemes ? graphemes.segment(tail).containing(tail.length - 1).segment : tail.match(CLUSTER).at(-1);
+    // Whole unless it reaches back to a cut the window made.
+    if (start === 0 || last.length < tail.length) return last;
+  }
 }
 
 export class LineDiscipline {
-  // echo(text) shows text on the terminal, once for each input() or ECHO_BATCH characters;
-  // erase(count) takes the last `count` characters shown off the screen.
+  // echo(text) gives what joins the line as it joins it, and "\r\n" where the line is handed
+  // over, once for each input() or ECHO_BATCH characters; erase(count) takes the last
+  // `count` UTF-16 units of the line off it again. The line holds no lone surrogates.
   constructor(echo, erase) {
     this.echo = echo;
     this.erase = erase;
@@ -54,7 +69,7 @@ export class LineDiscipline {
   input(data) {
     let echoed = '';
     let previous = '';
-    for (const key of data.replace(ESCAPE_SEQUENCE, '')) {
+    for (const key of wellFormed(data).replace(ESCAPE_SEQUENCE, '')) {
       if (key === '\r' || (key === '\n' && previous !== '\r')) {
         echoed += '\r\n';
         this.line.push('\n');
@@ -80,6 +95,7 @@ export class LineDiscipline {
   // anything; every other character, control characters too, goes into the line, echoed
   // visibly.
   paste(text) {
+    text = wellFormed(text);
     let echoed = '';
     let start = 0;
     for (const end of text.matchAll(LINE_END)) {
@@ -93,9 +109,8 @@ export class LineDiscipline {
 
   // Adds text to the line and returns its echo.
   keep(text) {
-    if (text === '') return '';
-    this.line.push(text);
-    return visible(text);
+    if (text !== '') this.line.push(text);
+    return text;
   }
 
   flush(echoed) {
@@ -103,19 +118,23 @@ export class LineDiscipline {
     return '';
   }
 
-  // Takes the last character off the line; returns how many characters its echo was.
+  // Takes the last user-perceived character off the line; returns its length.
   rubOut() {
-    while (this.line.length > 0 && this.line[this.line.length - 1] === '') this.line.pop();
-    if (this.line.length === 0) return 0;
-    const piece = this.line[this.line.length - 1];
-    const cut = piece.length > 1 && /[\udc00-\udfff]/.test(piece.at(-1)) ? 2 : 1;
-    this.line[this.line.length - 1] = piece.slice(0, -cut);
-    return echoLength(piece.slice(-cut));
+    let tail = '';
+    for (let i = this.line.length - 1; i >= 0 && tail.length < 256; i--) tail = this.line[i] + tail;
+    if (tail === '') return 0;
+    const count = lastCluster(tail).length;
+    for (let left = count; left > 0; ) {
+      const piece = this.line.pop();
+      if (piece.length > left) this.line.push(piece.slice(0, piece.length - left));
+      left -= Math.min(left, piece.length);
+    }
+    return count;
   }
 
-  // Takes the whole line; returns how many characters its echo was.
+  // Takes the whole line; returns its length.
   kill() {
-    const count = this.line.reduce((sum, piece) => sum + echoLength(piece), 0);
+    const count = this.line.reduce((sum, piece) => sum + piece.length, 0);
     this.line = [];
     return count;
   }

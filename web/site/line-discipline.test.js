@@ -1,15 +1,18 @@
 // The line discipline's echo and the reads it gives, key by key; run with `node --test`.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ECHO_BATCH, LineDiscipline } from './line-discipline.js';
+import { spawnSync } from 'node:child_process';
+import { ECHO_BATCH, LineDiscipline, visible } from './line-discipline.js';
 
 const decoder = new TextDecoder();
 
-// Feeds each chunk as one input(), or as one paste() when it is { paste: text }, and returns the echo and erase calls ([erase N]) and every read it then gives.
+// Feeds each chunk as one input(), or as one paste() when it is { paste: text }, and returns
+// the echo, shown as the console shows it, and erase calls ([erase N], in UTF-16 units), and
+// every read it then gives.
 function feed(chunks, capacity = 256) {
   const echoes = [];
   const discipline = new LineDiscipline(
-    (text) => echoes.push(text),
+    (text) => echoes.push(text.split('\r\n').map(visible).join('\r\n')),
     (count) => echoes.push(`[erase ${count}]`),
   );
   for (const chunk of chunks) {
@@ -36,12 +39,21 @@ const cases = [
   { name: 'arrow keys and other escapes are dropped', keys: ['\x1b[A', 'A', '\x1bOB', '\x1b[1;5C', '\r'], echo: 'A\r\n', reads: ['A\n'] },
   { name: 'control keys are dropped, Tab too', keys: ['\x03A\t\x1a\r'], echo: 'A\r\n', reads: ['A\n'] },
   { name: 'typed C1 controls are dropped', keys: ['\x9bA\x85\x90\r'], echo: 'A\r\n', reads: ['A\n'] },
-  { name: 'Backspace erases a whole astral character', keys: ['A😀', '\x7f', '\r'], echo: 'A😀[erase 1]\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases a whole astral character', keys: ['A😀', '\x7f', '\r'], echo: 'A😀[erase 2]\r\n', reads: ['A\n'] },
   { name: 'Ctrl+U erases the line typed so far', keys: ['BAD', '\x15', 'A\r'], echo: 'BAD[erase 3]A\r\n', reads: ['A\n'] },
-  { name: 'Ctrl+U erases a pasted line with its shown controls', keys: [{ paste: 'x\x1b\x9by' }, '\x15', '\r'], echo: 'x^[M-^[y[erase 8]\r\n', reads: ['\n'] },
+  { name: 'Ctrl+U erases a pasted line with its shown controls', keys: [{ paste: 'x\x1b\x9by' }, '\x15', '\r'], echo: 'x^[M-^[y[erase 4]\r\n', reads: ['\n'] },
   { name: 'a paste keeps its control characters, shown ^X', keys: [{ paste: 'A\x1b[31m\x07\t\x7f\x04\r' }], echo: 'A^[[31m^G^I^?^D\r\n', reads: ['A\x1b[31m\x07\t\x7f\x04\n'] },
   { name: 'a paste keeps C1 controls, shown M-^X', keys: [{ paste: '\x9b1$r\x90q\x9f\n' }], echo: 'M-^[1$rM-^PqM-^_\r\n', reads: ['\x9b1$r\x90q\x9f\n'] },
-  { name: 'Backspace after a pasted control erases its two shown characters', keys: [{ paste: 'A\x1b' }, '\x7f', '\x7f', 'B\r'], echo: 'A^[[erase 2][erase 1]B\r\n', reads: ['B\n'] },
+  { name: 'Backspace after a pasted control erases it whole', keys: [{ paste: 'A\x1b' }, '\x7f', '\x7f', 'B\r'], echo: 'A^[[erase 1][erase 1]B\r\n', reads: ['B\n'] },
+  { name: 'Backspace erases a letter with its combining mark', keys: ['Ae\u0301', '\x7f', '\r'], echo: 'Ae\u0301[erase 2]\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases a mark typed after its letter with it', keys: ['Ae', '\u0301', '\x7f', '\r'], echo: 'Ae\u0301[erase 2]\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases an emoji with VS16', keys: ['A\u2764\ufe0f', '\x7f', '\r'], echo: 'A\u2764\ufe0f[erase 2]\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases a ZWJ sequence whole', keys: ['A👩\u200d💻', '\x7f', '\r'], echo: 'A👩\u200d💻[erase 5]\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases a zero-width space alone', keys: ['A\u200bB', '\x7f', '\x7f', '\r'], echo: 'A\u200bB[erase 1][erase 1]\r\n', reads: ['A\n'] },
+  { name: 'Backspace erases a BOM alone', keys: ['A\ufeff', '\x7f', '\r'], echo: 'A\ufeff[erase 1]\r\n', reads: ['A\n'] },
+  { name: 'a lone surrogate is U+FFFD, shown and read', keys: ['A\ud83d', 'B\r'], echo: 'A\ufffdB\r\n', reads: ['A\ufffdB\n'] },
+  { name: 'a pasted lone surrogate is U+FFFD, erased whole', keys: [{ paste: 'A\udc00' }, '\x7f', '\r'], echo: 'A\ufffd[erase 1]\r\n', reads: ['A\n'] },
+  { name: 'Ctrl+U erases marks and emoji, all their units', keys: ['e\u0301😀', '\x15', '\r'], echo: 'e\u0301😀[erase 4]\r\n', reads: ['\n'] },
   { name: 'a paste ends lines at CR, LF and CR LF alike', keys: [{ paste: 'A\r\nB\nC\rD' }, '\r'], echo: 'A\r\nB\r\nC\r\nD\r\n', reads: ['A\n', 'B\n', 'C\n', 'D\n'] },
   { name: 'typing goes on after a paste without a line end', keys: [{ paste: 'AB' }, '\x7f', 'C\r'], echo: 'AB[erase 1]C\r\n', reads: ['AC\n'] },
   { name: 'blanks stay', keys: [' A \r'], echo: ' A \r\n', reads: [' A \n'] },
@@ -90,4 +102,15 @@ test('wait() resolves once a line is handed over, not before', async () => {
   await waiting;
   assert.equal(decoder.decode(discipline.read(256)), 'AB\n');
   assert.equal(discipline.hasInput(), false);
+});
+
+test("without the browser's grapheme clusters, Backspace still takes one user-perceived character", () => {
+  // Run where Intl.Segmenter is missing, as in Firefox before 125.
+  const cases = ['Ae\u0301', 'A\u2764\ufe0f', 'A👨\u200d👩\u200d👧', 'A👍🏽', 'A🇫🇷', 'A\u200b', 'A\ufeff', 'A漢', 'A\t'];
+  const script = `delete Intl.Segmenter;
+const { lastCluster } = await import(${JSON.stringify(new URL('./line-discipline.js', import.meta.url).href)});
+console.log(JSON.stringify(${JSON.stringify(cases)}.map((text) => lastCluster(text))));`;
+  const result = spawnSync(process.execPath, ['--input-type=module', '-e', script], { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  assert.deepEqual(JSON.parse(result.stdout), cases.map((text) => text.slice(1)));
 });

@@ -1,28 +1,27 @@
-// The page: the quiz's module behind a terminal that fills the window, how the program ended
+// The page: the quiz's module behind a console that fills the window, how the program ended
 // under it, and a button that starts a fresh run; the text size above it and, for touch
 // screens, a key row under it. Importing it does nothing.
 import { loadModule } from './load-module.js';
-import { openTerminal } from './terminal-view.js';
+import { ConsoleView } from './console-view.js';
 import { runLoop } from './run-loop.js';
 import { attachKeyboard } from './keyboard.js';
-import { TerminalWriter } from './writer.js';
-import { Transcript } from './transcript.js';
-import { attachKeyRow, attachTextSize, attachTouchScroll } from './controls.js';
+import { attachKeyRow, attachTextSize } from './controls.js';
 
-// Starts the page in `document` (#terminal, #transcript, #end, #outcome, #status, #again,
-// #keys, #smaller, #larger, #help) and returns its terminal. hooks: as runLoop's, for tests.
-export function mount(document, hooks = {}) {
+// Starts the page in `document`: #console with #log, #partial, #typed, #composing and
+// #answer; #end with #outcome, #status and #again; #keys, #smaller, #larger and #help.
+export function mount(document) {
   const element = (id) => document.getElementById(id);
-  const wasm = loadModule(document);
-  const container = element('terminal');
-  const { terminal, refit } = openTerminal(container);
-  attachTextSize(element('smaller'), element('larger'), terminal, refit);
+  const view = new ConsoleView({
+    root: element('console'),
+    log: element('log'),
+    partial: element('partial').appendChild(document.createTextNode('')),
+    typed: element('typed').appendChild(document.createTextNode('')),
+    composing: element('composing'),
+    field: element('answer'),
+  });
+  attachTextSize(element('smaller'), element('larger'), element('console'));
   const [end, outcome, status, again] = ['end', 'outcome', 'status', 'again'].map(element);
-  const writer = new TerminalWriter(terminal);
-  const transcript = new Transcript(element('transcript'));
-  const sink = runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks });
-  attachKeyboard(container, terminal.textarea, sink, () => terminal.hasSelection());
+  const sink = runLoop({ load: () => loadModule(document), view, end, outcome, status, again });
+  attachKeyboard(view, sink);
   attachKeyRow(element('keys'), sink);
-  attachTouchScroll(container, terminal);
-  return terminal;
 }

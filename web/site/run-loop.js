@@ -1,10 +1,17 @@
-// Runs the module behind the terminal, shows how it ended, and runs it again at "Start again".
-// While a run is in progress, leaving the page asks first; after its end the score stays
-// until Start again is chosen, which no stray key does.
+// Runs the module behind the console, shows how it ended, and runs it again at "Start again".
+// Leaving the page asks first while answers are still to be given: not once the score is
+// shown, not after the end. After the end the score stays until Start again is chosen.
 import { LineDiscipline } from './line-discipline.js';
 import { runAsyncified } from './asyncify.js';
 import { wasiImports } from './wasi.js';
 import { moduleImports } from './return-addresses.js';
+
+// The line the result report begins with; once it is written no answer is left to give.
+const SCORE_LINE = 'your score: \r\n';
+// How long a shown status region waits before its text is set.
+const ANNOUNCE_MS = 100;
+// The longest time between the two presses of a double click.
+const DOUBLE_CLICK_MS = 500;
 
 // Runs the compiled module once over the page's WASI shim and resolves to its exit status.
 // input: a LineDiscipline for fd 0; write(fd, bytes) -> errno for fd 1 and 2; moduleBytes,
@@ -15,70 +22,93 @@ export function runModule(module, { input, write, moduleBytes }) {
   );
 }
 
-// wasm: a promise of { module, bytes }; writer, transcript: where output goes; end, outcome,
-// status, again: the footer. hooks.write(fd, bytes) -> errno sees each write (non-zero fails
-// it), hooks.read(bytes) each read. Returns the sink typing feeds: input(text), paste(text).
-export function runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks = {} }) {
+// load(): a promise of { module, bytes }, asked again at Start again after it failed; view:
+// the ConsoleView; end, outcome, status, again: the footer. Returns the sink typing feeds:
+// input(text), paste(text), running().
+export function runLoop({ load, view, end, outcome, status, again }) {
+  let wasm = null;
   let input = null; // The run's line discipline; between runs nothing takes what is typed.
+  let answering = false; // Whether answers are still to be given.
+  let tail = ''; // The end of what fd 1 got, for SCORE_LINE across writes.
+  let runs = 0;
 
-  // Standard output and standard error both go to the terminal, as text, and to the
-  // transcript.
+  // Standard output and standard error both go to the console.
   function write(fd, bytes) {
-    const errno = hooks.write?.(fd, bytes) ?? 0;
-    if (errno === 0) {
-      writer.write(bytes);
-      transcript.write(bytes);
+    view.write(bytes);
+    if (fd === 1 && answering) {
+      tail = (tail + String.fromCharCode(...bytes.subarray(-SCORE_LINE.length))).slice(-SCORE_LINE.length);
+      if (tail === SCORE_LINE) answering = false;
     }
-    return errno;
+    return 0;
   }
 
   async function start() {
+    runs++;
     end.hidden = true;
-    writer.write('\x1bc'); // A full reset, after whatever the last run wrote.
-    transcript.clear();
-    terminal.focus();
+    view.clear();
+    view.focus();
     input = new LineDiscipline(
-      (text) => writer.write(text),
-      (count) => writer.erase(count),
+      (text) => view.echo(text),
+      (count) => view.erase(count),
     );
-    if (hooks.read) {
-      const read = input.read.bind(input);
-      input.read = (capacity) => {
-        const bytes = read(capacity);
-        hooks.read(bytes);
-        return bytes;
-      };
-    }
+    answering = true;
+    tail = '';
+    wasm ??= load();
     try {
       const { module, bytes } = await wasm;
       const code = await runModule(module, { input, write, moduleBytes: bytes });
-      outcome.textContent = code === 0 ? 'The quiz has ended.' : 'The quiz stopped on an error.';
-      status.textContent = `exit status ${code}`;
-      end.hidden = false;
+      answering = false;
+      finish(code === 0 ? 'The quiz has ended.' : 'The quiz stopped on an error.', `exit status ${code}`);
       // Focus stays where it was, so that a stray key cannot start a new run: Tab reaches
       // the button.
     } catch (error) {
-      outcome.textContent = 'The quiz could not start.';
-      status.textContent = `stopped: ${error.message}`;
-      end.hidden = false;
+      wasm = null;
+      answering = false;
+      finish('The quiz could not start.', `stopped: ${error.message}`);
       again.focus(); // No score to keep: the one thing left to do.
     }
     input = null;
   }
 
-  again.addEventListener('click', start);
+  // The footer shown first and its text set a moment later, once its status region is in
+  // the accessibility tree, so that the region announces the text.
+  function finish(outcomeText, statusText) {
+    const run = runs;
+    outcome.textContent = '';
+    status.textContent = '';
+    end.hidden = false;
+    setTimeout(() => {
+      if (run !== runs) return; // Start again came first.
+      outcome.textContent = outcomeText;
+      status.textContent = statusText;
+    }, ANNOUNCE_MS);
+  }
+
+  // Start again hides itself: the second press of a double click lands on what was under it,
+  // and must neither take focus from the answer nor select text there.
+  again.addEventListener('click', (event) => {
+    if (event.detail > 0) {
+      const armed = performance.now();
+      const guard = (press) => {
+        if (performance.now() - armed < DOUBLE_CLICK_MS) press.preventDefault();
+        document.removeEventListener('mousedown', guard, true);
+      };
+      document.addEventListener('mousedown', guard, true);
+    }
+    start();
+  });
   window.addEventListener('beforeunload', (event) => {
-    if (input !== null) event.preventDefault();
+    if (answering) event.preventDefault();
   });
   start();
+  const typed = (take) => (text) => {
+    if (input === null) return;
+    view.reveal();
+    take(input, text);
+  };
   return {
-    input(text) {
-      terminal.scrollToBottom();
-      input?.input(text);
-    },
-    paste(text) {
-      terminal.scrollToBottom();
-      input?.paste(text);
-    },
+    input: typed((line, text) => line.input(text)),
+    paste: typed((line, text) => line.paste(text)),
+    running: () => input !== null,
   };
 }

@@ -40,25 +40,59 @@ export async function openPage(session, { missing = [], ...options } = {}) {
 // The id of the element that has focus.
 export const focused = (page) => page.evaluate(() => document.activeElement?.id);
 // What fd got (0: what the program read), one character a byte.
-export const output = (page, fd) => page.evaluate((n) => window.quorbelRecorder.text(n), fd);
+export const output = (page, fd) => page.evaluate((n) => window.quorbelWasi.text(n), fd);
 export const untilOutput = (page, text) =>
-  page.waitForFunction((wanted) => window.quorbelRecorder.text(1).includes(wanted), text);
+  page.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
 export const untilStatus = (page, text) =>
   page.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
     text,
   );
 
-// The terminal's visible rows as text, once it shows `wanted`, a string or a pattern.
+// Runs in the page: the console's text, its log's lines and then the line being typed, one
+// line each.
+export function consoleText() {
+  const lines = [...document.querySelectorAll('#log > div')].map((line) => line.textContent);
+  return [...lines, document.getElementById('line').textContent].join('\n');
+}
+
+// The console's text once it shows `wanted`, a string or a pattern.
 export async function screen(page, wanted = '') {
   const pattern = wanted instanceof RegExp ? wanted.source : wanted.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const shown = await page.waitForFunction((source) => {
-    const text = [...document.querySelectorAll('.xterm-rows > div')]
-      .map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd())
-      .join('\n');
-    return new RegExp(source).test(text) && text;
-  }, pattern);
+  const test = `new RegExp(${JSON.stringify(pattern)}).test((${consoleText})())`;
+  const shown = await page.waitForFunction(`${test} && (${consoleText})()`);
   return shown.jsonValue();
+}
+
+// Runs in the page: the words of the console drawn across two lines, and whether any text
+// reaches past the console's sides or scrolls it sideways.
+export function wrapFaults() {
+  const view = document.getElementById('console');
+  const sides = view.getBoundingClientRect();
+  const split = [];
+  let outside = 0;
+  for (const line of document.querySelectorAll('#log > div, #line')) {
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+      for (const word of text.data.matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(text, word.index);
+        range.setEnd(text, word.index + word[0].length);
+        const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
+        if (new Set(rects.map((rect) => Math.round(rect.top))).size > 1) split.push(word[0]);
+        outside += rects.filter((rect) => rect.left < sides.left - 0.5 || rect.right > sides.right + 0.5).length;
+      }
+    }
+  }
+  const sideways = view.scrollWidth > view.clientWidth || document.documentElement.scrollWidth > innerWidth;
+  return { split, outside, sideways };
+}
+
+// Runs in the page: whether the line being typed is inside the console's visible part.
+export function lineInView() {
+  const view = document.getElementById('console').getBoundingClientRect();
+  const line = document.getElementById('cursor').getBoundingClientRect();
+  return line.top >= view.top - 1 && line.bottom <= view.bottom + 1;
 }
 
 export async function typeLine(page, line) {
@@ -72,6 +106,6 @@ export function paste(page, text) {
     const data = new DataTransfer();
     data.setData('text/plain', pasted);
     const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
-    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+    document.getElementById('answer').dispatchEvent(event);
   }, text);
 }

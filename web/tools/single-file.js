@@ -8,8 +8,9 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
 
-// The most a single file may weigh: what a learning platform takes as one upload.
-export const LIMIT = 512 * 1024;
+// The most a single file may weigh: what a learning platform takes as one upload, and a
+// page that opens at once on a slow connection.
+export const LIMIT = 160 * 1024;
 
 const POLICY = /<meta http-equiv="Content-Security-Policy"\s+content="([^"]*)">/;
 // Inline scripts, classic or module; neither a data block nor a script with a src.
@@ -84,7 +85,7 @@ export async function singleFile(site) {
       format: 'esm',
       target: 'es2022',
       write: false,
-      // The terminal comes minified; the rest loses only its blanks, and keeps its names.
+      // Only blanks go: the page's names stay readable.
       minifyWhitespace: true,
       minifySyntax: true,
       legalComments: 'inline',

@@ -134,6 +134,8 @@ const KEYS = {
   Control: Key.CONTROL,
   Alt: Key.ALT,
   Escape: Key.ESCAPE,
+  PageUp: Key.PAGE_UP,
+  PageDown: Key.PAGE_DOWN,
   ArrowLeft: Key.ARROW_LEFT,
   ArrowUp: Key.ARROW_UP,
   ArrowRight: Key.ARROW_RIGHT,
