@@ -72,7 +72,7 @@ for (const engine of engines) {
       assert.match(state[0], new RegExp(`^quorbel-${engine}-`));
       assert.equal(statSync(join(temp, state[0])).mode & 0o777, 0o700);
       const page = await browser.open(`http://127.0.0.1:${server.address().port}/`);
-      await page.until((line) => document.querySelector('.xterm-rows')?.textContent.includes(line), FIRST_QUESTION);
+      await page.until((line) => document.getElementById('log')?.textContent.includes(line), FIRST_QUESTION);
       await page.close();
     } finally {
       await browser?.close();
@@ -105,7 +105,7 @@ test(`browser.js from a checkout of ${CHECKOUT_LENGTH} characters: the page, the
     const page = await session.browser.newPage();
     await page.goto(session.url);
     await page.waitForFunction(
-      (line) => document.querySelector('.xterm-rows')?.textContent.includes(line),
+      (line) => document.getElementById('log')?.textContent.includes(line),
       FIRST_QUESTION,
     );
   } finally {
