@@ -317,6 +317,7 @@ cp $(XTERM)/xterm/css/xterm.css $(WEB_SITE)/xterm/
 cp $(XTERM)/xterm/LICENSE $(WEB_SITE)/xterm/LICENSE.txt
 cp $(XTERM)/addon-fit/LICENSE $(WEB_SITE)/xterm/LICENSE-addon-fit.txt
 node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
+node web/tools/offline-files.js $(WEB_SITE) "$$(cat $(WEB_BUILD)/version)"
 endef
 
 # The module under a host of the test's own and the shim's calls, the end-to-end tests
