@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -96,7 +96,7 @@ test('quorbel.html from a file plays a whole run in the native bytes, and fetche
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.equal(await helpPutAway(page), true);
   // Its own style sheets are applied, as its policy allows them by hash.
-  assert.deepEqual(await page.$$eval('head style', (styles) => styles.map((style) => style.sheet !== null)), [true, true]);
+  assert.deepEqual(await page.$$eval('head style', (styles) => styles.map((style) => style.sheet !== null)), [true, true, true]);
   await typeLines(page, [...KEYS, '']);
   await untilStatus(page, 'exit status 0');
   assert.equal(await output(page, 1), native([...KEYS, '']));
@@ -152,17 +152,42 @@ test('quorbel.html uploaded alone and framed by a page of another origin plays',
 
 test('index.html from a file says to open quorbel.html instead', async () => {
   const page = await open(pathToFileURL(join(SITE, 'index.html')).href, (request) => request.startsWith('file:'));
-  assert.deepEqual(await shownHelp(page), ['known', 'file']);
+  assert.deepEqual(await shownHelp(page), ['known', 'file', 'browsers']);
   assert.match(await page.locator('#help').innerText(), /Open quorbel\.html instead/);
   await page.screenshot({ path: join(SHOTS, 'help-file.png') });
   await page.finish();
 });
 
-test('the site served as other servers do: it plays, or says what stopped it', async (t) => {
+// The help text's parts that are visible now, with its `data-cause`.
+const visibleHelp = (page) =>
+  page.evaluate(() => {
+    const help = document.getElementById('help');
+    const parts = [...help.querySelectorAll('[data-for]')].filter((part) => part.checkVisibility({ visibilityProperty: true }));
+    return [help.dataset.cause ?? null, ...parts.map((part) => part.dataset.for)];
+  });
+
+// Whether the focused element, if any, is on screen and nothing covers its middle.
+const focusUncovered = (page) =>
+  page.evaluate(() => {
+    const focused = document.activeElement;
+    if (focused === document.body) return true;
+    const box = focused.getBoundingClientRect();
+    const [x, y] = [box.left + box.width / 2, box.top + box.height / 2];
+    return box.width > 0 && y < innerHeight && x < innerWidth && document.elementFromPoint(x, y) === focused;
+  });
+
+test('the site served as other servers do: it plays, or names the cause that stopped it', async (t) => {
   const noWasm = mkdtempSync(join(tmpdir(), 'quorbel-site-'));
   cpSync(SITE, noWasm, { recursive: true, filter: (path) => !path.endsWith('quorbel.wasm') });
+  const alone = mkdtempSync(join(tmpdir(), 'quorbel-alone-'));
+  cpSync(join(SITE, 'index.html'), join(alone, 'index.html'));
+  const sandbox = { 'Content-Security-Policy': 'sandbox allow-scripts' };
   const cases = [
     { name: 'the module as application/octet-stream', options: { types: { '.wasm': 'application/octet-stream' } } },
+    {
+      name: 'a sandbox policy, with CORS',
+      options: { headers: { ...sandbox, 'Access-Control-Allow-Origin': '*' } },
+    },
     {
       name: 'a policy of its own without wasm-unsafe-eval',
       options: { headers: { 'Content-Security-Policy': "script-src 'self'" } },
@@ -173,22 +198,56 @@ test('the site served as other servers do: it plays, or says what stopped it', a
       name: 'scripts as text/plain with nosniff',
       options: { types: { '.js': 'text/plain' }, headers: { 'X-Content-Type-Options': 'nosniff' } },
       help: 'scripts',
-      shown: /send the files whose names end in \.js as text\/javascript/,
+      shown: /scripts \(\w+\.js as text\/plain\) in a way .* must send the files whose names end in \.js as text\/javascript/,
     },
-    { name: 'no quorbel.wasm', root: noWasm, help: 'module', shown: /quorbel\.wasm: 404 Not Found/ },
-    // Where no script runs at all, the text tells every cause, after a moment.
+    {
+      name: 'a sandbox policy',
+      options: { headers: sandbox },
+      help: 'sandbox',
+      shown: /this platform shows pages in a sandbox: upload quorbel\.html instead/,
+    },
+    {
+      name: 'index.html alone',
+      root: alone,
+      help: 'missing',
+      shown: /the files beside index\.html are missing: copy the whole folder, or use quorbel\.html alone/,
+    },
+    { name: 'no quorbel.wasm', root: noWasm, help: 'server', shown: /\(quorbel\.wasm: 404 Not Found\)\. The server must serve \.wasm files/ },
+    { name: 'quorbel.wasm forbidden', options: { refuse: { '/quorbel.wasm': 403 } }, help: 'server', shown: /\(quorbel\.wasm: 403 Forbidden\)/ },
+    {
+      name: 'quorbel.wasm as an unsupported type',
+      options: { refuse: { '/quorbel.wasm': 415 } },
+      help: 'server',
+      shown: /\(quorbel\.wasm: 415 Unsupported Media Type\)/,
+    },
+    {
+      name: 'quorbel.wasm failing on the server',
+      options: { refuse: { '/quorbel.wasm': 503 } },
+      help: 'network',
+      shown: /\(quorbel\.wasm: 503 Service Unavailable\)\. Choose Start again/,
+    },
+    // Where no script runs at all, the text tells the causes that leave no script running,
+    // after a moment.
     {
       name: 'a policy of its own refusing every script',
       options: { headers: { 'Content-Security-Policy': "script-src 'none'" } },
-      help: 'any',
-      shown: /^Quorbel\n\nThe quiz is starting\. If it has not started after a few seconds/,
+      help: 'none',
+      shown: /^Quorbel\n\nThe quiz is loading…\n\nIf it has not started after a few seconds, the browser ran none of its scripts:\n\nScripts refused or turned off/,
     },
     {
       name: 'quorbel.html behind a policy refusing inline scripts',
       path: 'quorbel.html',
       options: { headers: { 'Content-Security-Policy': "script-src 'self' 'wasm-unsafe-eval'" } },
-      help: 'any',
-      shown: /Open quorbel\.html instead/,
+      help: 'none',
+      shown: /must allow this page's scripts/,
+    },
+    // Its styles refused as well, the text has nothing to hold it back.
+    {
+      name: "quorbel.html behind default-src 'self'",
+      path: 'quorbel.html',
+      options: { headers: { 'Content-Security-Policy': "default-src 'self'" } },
+      help: 'unstyled',
+      shown: /Scripts refused or turned off/,
     },
   ];
   try {
@@ -199,16 +258,61 @@ test('the site served as other servers do: it plays, or says what stopped it', a
         if (help === undefined) {
           await untilOutput(page, FIRST_QUESTION_SHOWN);
           assert.equal(await helpPutAway(page), true);
-        } else {
-          const parts = help === 'any' ? ['unknown', 'file', 'scripts', 'policy', 'module'] : ['known', help];
-          assert.deepEqual(await shownHelp(page), parts);
+        } else if (help === 'unstyled') {
+          assert.deepEqual(await visibleHelp(page), [null, 'loading', 'unknown', 'blocked', 'browsers']);
           assert.match(await page.locator('#help').innerText(), shown);
-          await page.screenshot({ path: join(SHOTS, `help-${name.replace(/\W+/g, '-')}.png`) });
+        } else if (help === 'none') {
+          // Nothing but the loading text until the moment has passed.
+          assert.deepEqual(await visibleHelp(page), [null, 'loading']);
+          await page.waitForFunction(() => document.querySelector('#help [data-for=blocked]').checkVisibility({ visibilityProperty: true }));
+          assert.deepEqual(await visibleHelp(page), [null, 'loading', 'unknown', 'blocked', 'browsers']);
+          assert.match(await page.locator('#help').innerText(), shown);
+        } else {
+          assert.deepEqual(await shownHelp(page), ['known', help, 'browsers']);
+          assert.match(await page.locator('#help').innerText(), shown);
+          // The page's controls, which would do nothing, are put away, and nothing that has
+          // focus is covered.
+          assert.deepEqual(await page.$$eval('#controls, #keys', (elements) => elements.map((e) => e.hidden)), [true, true]);
+          assert.equal(await focusUncovered(page), true);
         }
+        await page.screenshot({ path: join(SHOTS, `help-${name.replace(/\W+/g, '-')}.png`) });
         await page.finish();
       });
     }
   } finally {
     rmSync(noWasm, { recursive: true });
+    rmSync(alone, { recursive: true });
+  }
+});
+
+test('quorbel.html holds only the explanations that can apply to it', async () => {
+  const html = readFileSync(join(SITE, 'quorbel.html'), 'utf8');
+  const parts = [...html.matchAll(/<p data-for="([a-z]+)"/g)].map((match) => match[1]);
+  assert.deepEqual(parts, ['loading', 'unknown', 'known', 'blocked', 'policy', 'browsers']);
+  assert.doesNotMatch(html, /data-site|manifest\.webmanifest|service-worker/);
+});
+
+test('the folder in a sandboxed frame says to upload quorbel.html; with allow-same-origin it plays', async () => {
+  const site = await served(SITE);
+  const platform = mkdtempSync(join(tmpdir(), 'quorbel-platform-'));
+  try {
+    for (const [sandbox, plays] of [
+      ['allow-scripts', false],
+      ['allow-scripts allow-same-origin', true],
+    ]) {
+      writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<iframe sandbox="${sandbox}" src="${site}" width="900" height="600"></iframe>\n`);
+      const course = await served(platform);
+      const page = await open(course, (request) => request === course || request.startsWith(site));
+      const frame = await (await page.waitForSelector('iframe')).contentFrame();
+      if (plays) {
+        await untilOutput(frame, FIRST_QUESTION_SHOWN);
+      } else {
+        assert.deepEqual(await shownHelp(frame), ['known', 'sandbox', 'browsers']);
+        await page.screenshot({ path: join(SHOTS, 'help-sandboxed-frame.png') });
+      }
+      await page.finish();
+    }
+  } finally {
+    rmSync(platform, { recursive: true });
   }
 });

@@ -19,10 +19,11 @@ const TYPES = {
 // For tests, as servers of other set-ups or a failing network would: `types` overrides the
 // content type of an extension, `headers` adds to each file's response, `refuse` answers the
 // paths it maps with that status always and `failOnce` the first time only, and `stall`
-// sends the paths it lists only in part, then nothing more.
+// sends the first answer for each path it lists only in part, then nothing more.
 export function serve(root, port, { types = {}, headers = {}, refuse = {}, failOnce = {}, stall = [] } = {}) {
   const base = resolve(root);
-  const failed = new Set();
+  const refused = new Set();
+  const stalled = new Set();
   const server = createServer(async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
       response.writeHead(405).end();
@@ -30,9 +31,9 @@ export function serve(root, port, { types = {}, headers = {}, refuse = {}, failO
     }
     try {
       const path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-      const status = refuse[path] ?? (failed.has(path) ? undefined : failOnce[path]);
+      const status = refuse[path] ?? (refused.has(path) ? undefined : failOnce[path]);
       if (status !== undefined) {
-        failed.add(path);
+        refused.add(path);
         response.writeHead(status, { 'Content-Type': 'text/plain' }).end(`${STATUS_CODES[status]}\n`);
         return;
       }
@@ -44,8 +45,10 @@ export function serve(root, port, { types = {}, headers = {}, refuse = {}, failO
         'Content-Length': body.length,
         ...headers,
       });
-      if (stall.includes(path)) response.write(body.subarray(0, Math.min(1024, body.length - 1)));
-      else response.end(request.method === 'HEAD' ? undefined : body);
+      if (stall.includes(path) && !stalled.has(path)) {
+        stalled.add(path);
+        response.write(body.subarray(0, Math.min(1024, body.length - 1)));
+      } else response.end(request.method === 'HEAD' ? undefined : body);
     } catch {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
     }
