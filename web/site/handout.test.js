@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -67,6 +67,7 @@ async function open(url, allowed = (request) => request === url) {
 const output = (frame, fd) => frame.evaluate((n) => window.quorbelWasi.text(n), fd);
 const untilOutput = (frame, text) =>
   frame.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
+const focused = (page) => page.evaluate(() => document.activeElement.id);
 const untilStatus = (frame, text) =>
   frame.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
@@ -85,7 +86,7 @@ const helpPutAway = (page) => page.$eval('#help', (help) => help.hidden);
 
 // Which parts of the page's text on what stopped the quiz are shown, once it is shown.
 async function shownHelp(page) {
-  await page.locator('#help').waitFor({ state: 'visible' });
+  await page.locator('#help[data-cause]').waitFor({ state: 'visible' });
   return page.evaluate(() =>
     [...document.querySelectorAll('#help [data-for]')].filter((part) => !part.hidden).map((part) => part.dataset.for),
   );
@@ -132,13 +133,19 @@ test('quorbel.html uploaded alone and framed by a page of another origin plays',
   try {
     cpSync(join(SITE, 'quorbel.html'), join(upload, 'quorbel.html'));
     const file = `${await served(upload)}quorbel.html`;
-    writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<title>Course</title>\n<iframe src="${file}" width="900" height="600"></iframe>\n`);
+    writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<title>Course</title>\n<input id="search">\n<iframe src="${file}" width="900" height="600"></iframe>\n`);
     const course = await served(platform);
     const page = await open(course, (request) => request === course || request === file);
     const frame = await (await page.waitForSelector('iframe')).contentFrame();
     assert.notEqual(new URL(file).origin, new URL(course).origin);
     await untilOutput(frame, FIRST_QUESTION_SHOWN);
+    // While the course's page has the keys, the quiz says where to click; a click gives it them.
+    await page.locator('#search').click();
+    await frame.locator('#focus-notice').waitFor({ state: 'visible' });
+    assert.equal(await frame.locator('#focus-notice').innerText(), 'click here to type');
+    await page.screenshot({ path: join(SHOTS, 'single-file-framed-without-focus.png') });
     await page.locator('iframe').click();
+    await frame.locator('#focus-notice').waitFor({ state: 'hidden' });
     await typeLines(page, [...KEYS, '']);
     await untilStatus(frame, 'exit status 0');
     assert.equal(await output(frame, 1), native([...KEYS, '']));
@@ -315,4 +322,89 @@ test('the folder in a sandboxed frame says to upload quorbel.html; with allow-sa
   } finally {
     rmSync(platform, { recursive: true });
   }
+});
+
+test('a page that is not framed has no notice on focus', async () => {
+  const page = await open(session.url, (request) => request.startsWith(session.url));
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  assert.equal(await page.locator('#focus-notice').count(), 0);
+  await page.finish();
+});
+
+test('a fetch of the module that fails once says to try again; Start again fetches it and plays', async () => {
+  const site = await served(SITE, { failOnce: { '/quorbel.wasm': 503 } });
+  const page = await open(site, (request) => request.startsWith(site));
+  assert.deepEqual(await shownHelp(page), ['known', 'network', 'browsers']);
+  await untilStatus(page, 'stopped: quorbel.wasm: 503 Service Unavailable');
+  assert.equal(await focused(page), 'again');
+  assert.equal(await focusUncovered(page), true);
+  await page.screenshot({ path: join(SHOTS, 'help-failed-once.png') });
+  await page.keyboard.press('Enter');
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  assert.equal(await helpPutAway(page), true);
+  assert.deepEqual(await page.$$eval('#controls, #keys', (elements) => elements.map((e) => e.hidden)), [false, false]);
+  await typeLines(page, [...KEYS, '']);
+  await untilStatus(page, 'exit status 0');
+  assert.equal(await output(page, 1), native([...KEYS, '']));
+  await page.finish();
+});
+
+test('a fetch of the module that stalls shows what came, then says so; Start again plays', async () => {
+  const site = await served(SITE, { stall: ['/quorbel.wasm'] });
+  const page = await open(site, (request) => request.startsWith(site));
+  await page.waitForFunction(() => /\d/.test(document.getElementById('help-progress').textContent));
+  assert.match(await page.locator('#help').innerText(), /^Quorbel\n\nThe quiz is loading: 1 of \d+ kB…$/);
+  assert.deepEqual(await visibleHelp(page), [null, 'loading']);
+  const started = Date.now();
+  assert.deepEqual(await shownHelp(page), ['known', 'stalled', 'browsers']);
+  assert.ok(Date.now() - started > 4000, 'gave up while still waiting');
+  await untilStatus(page, 'stopped: quorbel.wasm: nothing arrived');
+  assert.equal(await focusUncovered(page), true);
+  await page.screenshot({ path: join(SHOTS, 'help-stalled.png') });
+  await page.getByRole('button', { name: 'Start again' }).click();
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  assert.equal(await helpPutAway(page), true);
+  await page.finish();
+});
+
+test('over a slow connection the page says it is loading, and no cause, until the quiz starts', async (t) => {
+  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false,
+    latency: 400,
+    downloadThroughput: 50000,
+    uploadThroughput: 50000,
+  });
+  const begun = Date.now();
+  await page.goto(session.url, { waitUntil: 'commit' });
+  // What #help shows, each time it changes, until the first question.
+  const shown = await page.evaluate(
+    () =>
+      new Promise((done) => {
+        const seen = [];
+        const look = () => {
+          const help = document.getElementById('help');
+          const parts = help?.hidden ? ['hidden'] : [...(help?.querySelectorAll('[data-for]') ?? [])]
+            .filter((part) => part.checkVisibility({ visibilityProperty: true }))
+            .map((part) => part.dataset.for + (part.dataset.for === 'loading' ? `:${/\d/.test(part.textContent) ? 'kB' : ''}` : ''));
+          const text = parts.join(' ');
+          if (seen.at(-1) !== text) seen.push(text);
+          if (help?.hidden) done(seen);
+          else setTimeout(look, 20);
+        };
+        look();
+      }),
+  );
+  const took = Date.now() - begun;
+  await untilOutput(page, FIRST_QUESTION_SHOWN).catch(() => {});
+  t.diagnostic(`first question after ${took} ms; shown: ${shown.join(' | ')}`);
+  assert.deepEqual(shown.filter((text) => !/^(loading:(kB)?)?$/.test(text)), ['hidden']);
+  assert.ok(shown.includes('loading:kB'), 'never said how much had come');
+  await t.test('in 4 s at most', { todo: existsSync(join(SITE, 'xterm')) && 'while the terminal weighs 340 kB' }, () => {
+    assert.ok(took <= 4000, `${took} ms`);
+  });
+  await context.close();
 });
