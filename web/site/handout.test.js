@@ -11,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { start } from '../tools/browser.js';
 import { serve } from '../tools/server.js';
+import { fillWorker, offlineFiles } from '../tools/offline-files.js';
 import { installWasiRecorder } from '../tools/wasi-recorder.js';
 import { ERRNO } from './wasi-abi.js';
 
@@ -407,4 +408,105 @@ test('over a slow connection the page says it is loading, and no cause, until th
     assert.ok(took <= 4000, `${took} ms`);
   });
   await context.close();
+});
+
+// The release the build gave the site's service worker.
+const RELEASE = readFileSync(join(process.env.QUORBEL_WEB_BUILD ?? join(SITE, '..'), 'version'), 'utf8').trim();
+
+// The addresses that the service worker's cache holds in `page`, once its caches are that one
+// named `name` alone.
+const cacheOf = (page, name) =>
+  page.evaluate(async (wanted) => {
+    await navigator.serviceWorker.ready;
+    for (;;) {
+      const names = await caches.keys();
+      if (names.length === 1 && names[0] === wanted) {
+        return (await (await caches.open(wanted)).keys()).map((request) => request.url).sort();
+      }
+      await new Promise((wake) => setTimeout(wake, 50));
+    }
+  }, name);
+
+// A server for `root` on `port`, closed at once by cut(), connections and all.
+async function cuttable(root, port) {
+  const server = await serve(root, port);
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
+    cut: () => {
+      server.closeAllConnections();
+      return new Promise((closed) => server.close(closed));
+    },
+  };
+}
+
+test('once visited, the site reloads and plays with the server gone; a new release replaces its cache', async () => {
+  const first = await cuttable(SITE, 0);
+  const { url } = first;
+  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.addInitScript(installWasiRecorder, { EIO: ERRNO.IO });
+  const second = mkdtempSync(join(tmpdir(), 'quorbel-release-'));
+  try {
+    await page.goto(url);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    const files = offlineFiles(SITE);
+    assert.deepEqual(await cacheOf(page, `quorbel ${url} ${RELEASE}`), files.map((file) => url + file).sort());
+    assert.ok(files.includes('index.html') && files.includes('quorbel.wasm'), files.join(' '));
+    await first.cut();
+
+    await page.reload();
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await typeLines(page, [...KEYS, '']);
+    await untilStatus(page, 'exit status 0');
+    assert.equal(await output(page, 1), native([...KEYS, '']));
+    await page.screenshot({ path: join(SHOTS, 'offline-end-of-run.png') });
+
+    // The next release, on the same address: its first visit puts its files in place of the
+    // first's, and the page then plays from them offline.
+    cpSync(SITE, second, { recursive: true });
+    writeFileSync(join(second, 'page.css'), `${readFileSync(join(SITE, 'page.css'), 'utf8')}/* next */\n`);
+    const template = readFileSync(new URL('service-worker.js', import.meta.url), 'utf8');
+    writeFileSync(join(second, 'service-worker.js'), fillWorker(template, '99.0.0', offlineFiles(second)));
+    const next = await cuttable(second, first.port);
+    await page.goto(url);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    assert.deepEqual(await cacheOf(page, `quorbel ${url} 99.0.0`), offlineFiles(second).map((file) => url + file).sort());
+    await next.cut();
+    await page.reload();
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    assert.match(await page.evaluate(() => fetch('page.css').then((response) => response.text())), /\/\* next \*\/\n$/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    rmSync(second, { recursive: true });
+  }
+});
+
+test('the manifest: a name, the folder as its start, and icons of the sizes it says', async () => {
+  const page = await open(session.url, (request) => request.startsWith(session.url));
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  const cdp = await page.context().newCDPSession(page);
+  const { url, errors, data } = await cdp.send('Page.getAppManifest');
+  assert.equal(url, `${session.url}manifest.webmanifest`);
+  assert.deepEqual(errors, []);
+  const manifest = JSON.parse(data);
+  assert.equal(manifest.name, 'Quorbel');
+  assert.equal(new URL(manifest.start_url, url).href, session.url);
+  assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+  for (const icon of manifest.icons) {
+    const bytes = Buffer.from(
+      await page.evaluate((src) => fetch(src).then((r) => r.arrayBuffer()).then((b) => [...new Uint8Array(b)]), icon.src),
+    );
+    // A PNG's signature, then its header's width and height.
+    assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', icon.src);
+    assert.equal(`${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`, icon.sizes, icon.src);
+    assert.ok(offlineFiles(SITE).includes(icon.src), `${icon.src} is not kept for offline use`);
+  }
+  // Chromium would offer to install it, but for the test's private window.
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors.map((error) => error.errorId), ['in-incognito']);
+  await page.finish();
 });

@@ -133,7 +133,7 @@ test('the page: its policy, focus, screen-reader mode and a terminal that fills 
   assert.equal(inline.length, 1);
   assert.equal(
     policy,
-    `default-src 'none'; script-src 'self' ${hashSource(inline[0])} 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'`,
+    `default-src 'none'; script-src 'self' ${hashSource(inline[0])} 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self'; manifest-src 'self'; img-src 'self'; worker-src 'self'; base-uri 'none'; form-action 'none'`,
   );
   // The terminal's own <style> elements are refused, and applied by the page instead: its
   // text is white in a monospace font.
