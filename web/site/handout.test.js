@@ -332,10 +332,12 @@ test('a page that is not framed has no notice on focus', async () => {
   await page.finish();
 });
 
-test('a fetch of the module that fails once says to try again; Start again fetches it and plays', async () => {
-  const site = await served(SITE, { failOnce: { '/quorbel.wasm': 503 } });
+test('a fetch of the module that fails says to try again; Start again fetches it and plays', async () => {
+  const refuse = { '/quorbel.wasm': 503 };
+  const site = await served(SITE, { refuse });
   const page = await open(site, (request) => request.startsWith(site));
   assert.deepEqual(await shownHelp(page), ['known', 'network', 'browsers']);
+  delete refuse['/quorbel.wasm'];
   await untilStatus(page, 'stopped: quorbel.wasm: 503 Service Unavailable');
   assert.equal(await focused(page), 'again');
   assert.equal(await focusUncovered(page), true);
@@ -410,8 +412,8 @@ test('over a slow connection the page says it is loading, and no cause, until th
   await context.close();
 });
 
-// The release the build gave the site's service worker.
-const RELEASE = readFileSync(join(process.env.QUORBEL_WEB_BUILD ?? join(SITE, '..'), 'version'), 'utf8').trim();
+// The release the build gave the site's service worker: the web tree's version.
+const release = () => readFileSync(join(process.env.QUORBEL_WEB_BUILD ?? join(SITE, '..'), 'version'), 'utf8').trim();
 
 // The addresses that the service worker's cache holds in `page`, once its caches are that one
 // named `name` alone.
@@ -453,7 +455,7 @@ test('once visited, the site reloads and plays with the server gone; a new relea
     await page.goto(url);
     await untilOutput(page, FIRST_QUESTION_SHOWN);
     const files = offlineFiles(SITE);
-    assert.deepEqual(await cacheOf(page, `quorbel ${url} ${RELEASE}`), files.map((file) => url + file).sort());
+    assert.deepEqual(await cacheOf(page, `quorbel ${url} ${release()}`), files.map((file) => url + file).sort());
     assert.ok(files.includes('index.html') && files.includes('quorbel.wasm'), files.join(' '));
     await first.cut();
 

@@ -18,11 +18,10 @@ const TYPES = {
 // Resolves to the listening server; port 0 takes any free one (see server.address().port).
 // For tests, as servers of other set-ups or a failing network would: `types` overrides the
 // content type of an extension, `headers` adds to each file's response, `refuse` answers the
-// paths it maps with that status always and `failOnce` the first time only, and `stall`
-// sends the first answer for each path it lists only in part, then nothing more.
-export function serve(root, port, { types = {}, headers = {}, refuse = {}, failOnce = {}, stall = [] } = {}) {
+// paths it maps with that status (looked up at each request, so a test may change it), and
+// `stall` sends the first answer for each path it lists only in part, then nothing more.
+export function serve(root, port, { types = {}, headers = {}, refuse = {}, stall = [] } = {}) {
   const base = resolve(root);
-  const refused = new Set();
   const stalled = new Set();
   const server = createServer(async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -31,9 +30,8 @@ export function serve(root, port, { types = {}, headers = {}, refuse = {}, failO
     }
     try {
       const path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-      const status = refuse[path] ?? (refused.has(path) ? undefined : failOnce[path]);
+      const status = refuse[path];
       if (status !== undefined) {
-        refused.add(path);
         response.writeHead(status, { 'Content-Type': 'text/plain' }).end(`${STATUS_CODES[status]}\n`);
         return;
       }
