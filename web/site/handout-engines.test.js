@@ -40,13 +40,17 @@ const screen = (page, wanted) =>
     return shown.includes(text) && shown;
   }, wanted);
 
-// Which parts of the page's text on what stopped the quiz it shows, once a script chose one.
-const shownHelp = (page) =>
-  page.until(() => {
+// Which parts of the page's text on what stopped the quiz it shows, once a script chose one
+// and the page has been drawn since.
+const shownHelp = async (page) => {
+  const parts = await page.until(() => {
     const help = document.getElementById('help');
     const parts = [...help.querySelectorAll('[data-for]')].filter((part) => !part.hidden);
     return help.dataset.cause && parts.map((part) => part.dataset.for).join(' ');
   });
+  await page.eval(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn(null)))));
+  return parts;
+};
 
 // The help text's parts that are visible now.
 const visibleHelp = (page) =>

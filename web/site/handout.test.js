@@ -280,7 +280,7 @@ test('the site served as other servers do: it plays, or names the cause that sto
           assert.match(await page.locator('#help').innerText(), shown);
           // The page's controls, which would do nothing, are put away, and nothing that has
           // focus is covered.
-          assert.deepEqual(await page.$$eval('#controls, #keys', (elements) => elements.map((e) => e.hidden)), [true, true]);
+          assert.deepEqual(await page.$$eval('#controls, #text-size button', (elements) => elements.map((e) => e.checkVisibility())), [false, false, false]);
           assert.equal(await focusUncovered(page), true);
         }
         await page.screenshot({ path: join(SHOTS, `help-${name.replace(/\W+/g, '-')}.png`) });
@@ -345,7 +345,7 @@ test('a fetch of the module that fails says to try again; Start again fetches it
   await page.keyboard.press('Enter');
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.equal(await helpPutAway(page), true);
-  assert.deepEqual(await page.$$eval('#controls, #keys', (elements) => elements.map((e) => e.hidden)), [false, false]);
+  assert.deepEqual(await page.$$eval('#controls, #text-size button', (elements) => elements.map((e) => e.checkVisibility())), [true, true, true]);
   await typeLines(page, [...KEYS, '']);
   await untilStatus(page, 'exit status 0');
   assert.equal(await output(page, 1), native([...KEYS, '']));
