@@ -30,7 +30,10 @@ before(async () => {
 });
 after(async () => {
   await session?.close();
-  for (const server of servers) server.close();
+  for (const server of servers) {
+    server.closeAllConnections();
+    server.close();
+  }
 });
 
 // The site's address on a server of its own, with these options of serve().
@@ -416,22 +419,25 @@ test('over a slow connection the page says it is loading, and no cause, until th
 const release = () => readFileSync(join(process.env.QUORBEL_WEB_BUILD ?? join(SITE, '..'), 'version'), 'utf8').trim();
 
 // The addresses that the service worker's cache holds in `page`, once its caches are that one
-// named `name` alone.
+// named `name` alone; the names of the caches there are, if that takes longer than 20 s.
 const cacheOf = (page, name) =>
   page.evaluate(async (wanted) => {
     await navigator.serviceWorker.ready;
-    for (;;) {
+    for (const deadline = Date.now() + 20000; ; ) {
       const names = await caches.keys();
       if (names.length === 1 && names[0] === wanted) {
         return (await (await caches.open(wanted)).keys()).map((request) => request.url).sort();
       }
+      if (Date.now() > deadline) return names;
       await new Promise((wake) => setTimeout(wake, 50));
     }
   }, name);
 
-// A server for `root` on `port`, closed at once by cut(), connections and all.
+// A server for `root` on `port`, closed at once by cut(), connections and all, and after the
+// tests if not before.
 async function cuttable(root, port) {
   const server = await serve(root, port);
+  servers.push(server);
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     port: server.address().port,
