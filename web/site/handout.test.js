@@ -373,6 +373,15 @@ test('a fetch of the module that stalls shows what came, then says so; Start aga
   await page.finish();
 });
 
+test('a module that comes slowly, but without a pause, is waited for however long it takes', async () => {
+  const site = await served(SITE, { trickle: { '/quorbel.wasm': 5000 } });
+  const page = await open(site, (request) => request.startsWith(site));
+  const started = Date.now();
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  assert.ok(Date.now() - started > 7000, `the module came in ${Date.now() - started} ms`);
+  await page.finish();
+});
+
 test('over a slow connection the page says it is loading, and no cause, until the quiz starts', async (t) => {
   const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();

@@ -19,8 +19,9 @@ const TYPES = {
 // For tests, as servers of other set-ups or a failing network would: `types` overrides the
 // content type of an extension, `headers` adds to each file's response, `refuse` answers the
 // paths it maps with that status (looked up at each request, so a test may change it), and
-// `stall` sends the first answer for each path it lists only in part, then nothing more.
-export function serve(root, port, { types = {}, headers = {}, refuse = {}, stall = [] } = {}) {
+// `stall` sends the first answer for each path it lists only in part, then nothing more, and
+// `trickle` sends the paths it maps at that many bytes a second.
+export function serve(root, port, { types = {}, headers = {}, refuse = {}, stall = [], trickle = {} } = {}) {
   const base = resolve(root);
   const stalled = new Set();
   const server = createServer(async (request, response) => {
@@ -46,6 +47,13 @@ export function serve(root, port, { types = {}, headers = {}, refuse = {}, stall
       if (stall.includes(path) && !stalled.has(path)) {
         stalled.add(path);
         response.write(body.subarray(0, Math.min(1024, body.length - 1)));
+      } else if (trickle[path] && request.method === 'GET') {
+        const step = Math.ceil(trickle[path] / 10);
+        for (let at = 0; at < body.length && !response.destroyed; at += step) {
+          response.write(body.subarray(at, at + step));
+          await new Promise((wake) => setTimeout(wake, 100));
+        }
+        response.end();
       } else response.end(request.method === 'HEAD' ? undefined : body);
     } catch {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
