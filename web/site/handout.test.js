@@ -296,6 +296,16 @@ test('the site served as other servers do: it plays, or names the cause that sto
   }
 });
 
+test('quorbel.html with scripts turned off says so, after a moment', async () => {
+  const context = await session.browser.newContext({ javaScriptEnabled: false });
+  const page = await context.newPage();
+  await page.goto(SINGLE_FILE);
+  await page.locator('#help [data-for=blocked]').waitFor({ state: 'visible' });
+  assert.match(await page.locator('#help').innerText(), /Scripts refused or turned off: if scripts are turned off in this browser, turn them on/);
+  await page.screenshot({ path: join(SHOTS, 'help-single-file-scripts-off.png') });
+  await context.close();
+});
+
 test('quorbel.html holds only the explanations that can apply to it', async () => {
   const html = readFileSync(join(SITE, 'quorbel.html'), 'utf8');
   const parts = [...html.matchAll(/<p data-for="([a-z]+)"/g)].map((match) => match[1]);
