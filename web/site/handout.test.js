@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -387,6 +387,11 @@ test('a module that comes slowly, but without a pause, is waited for however lon
   const site = await served(SITE, { trickle: { '/quorbel.wasm': 5000 } });
   const page = await open(site, (request) => request.startsWith(site));
   const started = Date.now();
+  // How much of the module has come, of how much.
+  const size = Math.round(statSync(join(SITE, 'quorbel.wasm')).size / 1000);
+  const part = new RegExp(`^Quorbel\n\nThe quiz is loading: ([1-9]\\d*) of ${size} kB…$`);
+  await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('help').innerText), part.source);
+  assert.deepEqual(await visibleHelp(page), [null, 'loading']);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.ok(Date.now() - started > 7000, `the module came in ${Date.now() - started} ms`);
   await page.finish();
@@ -427,7 +432,6 @@ test('over a slow connection the page says it is loading, and no cause, until th
   await untilOutput(page, FIRST_QUESTION_SHOWN).catch(() => {});
   t.diagnostic(`first question after ${took} ms; shown: ${shown.join(' | ')}`);
   assert.deepEqual(shown.filter((text) => !/^(loading:(kB)?)?$/.test(text)), ['hidden']);
-  assert.ok(shown.includes('loading:kB'), 'never said how much had come');
   await t.test('in 4 s at most', { todo: existsSync(join(SITE, 'xterm')) && 'while the terminal weighs 340 kB' }, () => {
     assert.ok(took <= 4000, `${took} ms`);
   });
