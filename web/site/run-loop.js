@@ -17,7 +17,8 @@ export function runModule(module, { input, write, moduleBytes }) {
 
 // wasm() -> a promise of { module, bytes }, asked at each start; writer, transcript: where
 // output goes; end, outcome, status, again: the footer. hooks.write(fd, bytes) -> errno sees
-// each write (non-zero fails it), hooks.read(bytes) each read. Returns the sink typing feeds: input(text), paste(text).
+// each write (non-zero fails it), hooks.read(bytes) each read. Returns the sink typing feeds:
+// input(text), paste(text).
 export function runLoop({ wasm, terminal, writer, transcript, end, outcome, status, again, hooks = {} }) {
   let input = null; // The run's line discipline; between runs nothing takes what is typed.
 
