@@ -241,11 +241,14 @@ for (const engine of engines) {
       }
     });
 
-    test('once visited, the site reloads and plays with the server gone', async (t) => {
-      if (engine === 'webkit') return t.skip('checked in Chromium and Firefox');
+    test('once visited, the site reloads and plays with the server gone', async () => {
       const server = await serve(SITE, 0);
+      servers.push(server);
       const url = `http://127.0.0.1:${server.address().port}/`;
-      const page = await open(url, { initScript: installWasiRecorder, initArg: { EIO: ERRNO.IO } });
+      // WebKit's pages take a script of the test's own only through a server in front of the
+      // site, which the cut would leave standing: there the screen alone is read.
+      const recorder = engine === 'webkit' ? {} : { initScript: installWasiRecorder, initArg: { EIO: ERRNO.IO } };
+      const page = await open(url, recorder);
       await screen(page, 'D: randomize');
       await page.eval(() => navigator.serviceWorker.ready.then(() => null));
       server.closeAllConnections();
@@ -254,7 +257,8 @@ for (const engine of engines) {
       await screen(page, 'D: randomize');
       for (const line of [...KEYS, '']) await page.type(`${line}\r`);
       await page.until(() => document.getElementById('status').textContent === 'exit status 0');
-      assert.equal(await page.eval(() => window.quorbelWasi.text(1)), native([...KEYS, '']));
+      if (engine !== 'webkit') assert.equal(await page.eval(() => window.quorbelWasi.text(1)), native([...KEYS, '']));
+      await screen(page, '30 out of 30 : %100');
       await page.screenshot(join(SHOTS, `${engine}-offline-end-of-run.png`));
     });
   });
