@@ -241,6 +241,33 @@ for (const engine of engines) {
       }
     });
 
+    test('the folder in a frame sandboxed with allow-scripts alone says to upload quorbel.html', async () => {
+      const quiz = await served(SITE);
+      const platform = mkdtempSync(join(tmpdir(), 'quorbel-platform-'));
+      try {
+        const frame = `<iframe sandbox="allow-scripts" src="${quiz}" width="900" height="600"></iframe>`;
+        writeFileSync(join(platform, 'index.html'), `<!doctype html>\n${frame}\n`);
+        const page = await open(await served(platform));
+        await page.until(() => document.querySelector('iframe') !== null);
+        const cause = () => document.getElementById('help')?.dataset.cause;
+        // The sandboxed frame is of no origin that its page could read: WebKit's driver enters it.
+        let shown;
+        if (page.webdriver) {
+          const element = await page.webdriver('POST', '/element', { using: 'css selector', value: 'iframe' });
+          await page.webdriver('POST', '/frame', { id: element });
+          shown = await page.until(cause);
+          await page.webdriver('POST', '/frame/parent', {});
+        } else {
+          shown = await untilInFrame(page, cause);
+        }
+        assert.equal(shown, 'sandbox');
+        await page.eval(() => new Promise((drawn) => requestAnimationFrame(() => setTimeout(() => drawn(null), 200))));
+        await page.screenshot(join(SHOTS, `${engine}-help-sandboxed-frame.png`));
+      } finally {
+        rmSync(platform, { recursive: true });
+      }
+    });
+
     test('once visited, the site reloads and plays with the server gone', async () => {
       const server = await serve(SITE, 0);
       servers.push(server);
