@@ -332,6 +332,7 @@ cp -R web/site/. $(WEB_SITE)/ && find $(WEB_SITE) -name '*.test.js' -delete
 cp $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
 cp LICENSE $(WEB_SITE)/LICENSE.txt
 node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
+node web/tools/offline-files.js $(WEB_SITE) "$$(cat $(WEB_BUILD)/version)"
 endef
 
 # make test-web's browsers, looked for before anything is built; CHROMIUM, FIREFOX,

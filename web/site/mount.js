@@ -6,6 +6,7 @@ import { ConsoleView } from './console-view.js';
 import { runLoop } from './run-loop.js';
 import { attachKeyboard } from './keyboard.js';
 import { attachKeyRow, attachTextSize } from './controls.js';
+import { attachFocusNotice } from './focus-notice.js';
 
 // Starts the page in `document`: #console with #log, #partial, #typed, #composing and
 // #answer; #end with #outcome, #status and #again; #keys, #smaller, #larger and #help.
@@ -24,4 +25,5 @@ export function mount(document) {
   const sink = runLoop({ load: () => loadModule(document), view, end, outcome, status, again });
   attachKeyboard(view, sink);
   attachKeyRow(element('keys'), sink);
+  attachFocusNotice(document);
 }

@@ -168,7 +168,7 @@ test('the page: its policy, focus, and a console that fills the window', async (
   assert.equal(inline.length, 1);
   assert.equal(
     policy,
-    `default-src 'none'; script-src 'self' ${hashSource(inline[0])} 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'`,
+    `default-src 'none'; script-src 'self' ${hashSource(inline[0])} 'wasm-unsafe-eval'; style-src 'self'; connect-src 'self'; manifest-src 'self'; img-src 'self'; worker-src 'self'; base-uri 'none'; form-action 'none'`,
   );
   // Nothing the page does is refused; its text is white in a monospace face on black.
   assert.deepEqual(await page.evaluate(() => window.quorbelWasi.violations), []);

@@ -68,6 +68,8 @@ export async function singleFile(site) {
   let html = readFileSync(join(site, 'index.html'), 'utf8');
   checkHashes(html, join(site, 'index.html'));
   html = html.replace(/^<link rel="(?:module)?preload" [^>]*>\n/gm, '');
+  // What only the site has: its offline copy, its manifest, and the page's words on its files.
+  html = html.replace(/^<(?:link|script) [^>]*\bdata-site\b[^>]*>(?:<\/script>)?\n|<p [^>]*\bdata-site\b[^]*?<\/p>\n/gm, '');
   html = html.replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, href) => {
     const css = readFileSync(join(site, href), 'utf8');
     return `<style>\n${inlineText(css, href)}</style>`;
