@@ -12,6 +12,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { By } from 'selenium-webdriver';
 import { launch } from '../tools/engines.js';
 import { serve } from '../tools/server.js';
 import { installWasiRecorder, withWasiRecorder } from '../tools/wasi-recorder.js';
@@ -106,22 +107,17 @@ const CAUSES = [
 // fn(document) for the document of the page's first frame. WebKitGTK's driver gives a frame
 // focus when it enters it, so there the frame must be of the same origin, read from its page.
 async function inFrame(page, fn) {
-  if (page.webdriver) {
-    const script = `return (${fn})(document.querySelector('iframe').contentDocument)`;
-    return page.webdriver('POST', '/execute/sync', { script, args: [] });
+  if (page.selenium) {
+    return page.selenium.executeScript(`return (${fn})(document.querySelector('iframe').contentDocument)`);
   }
-  const frame = (page.puppeteer ?? page.playwright).frames()[1];
+  const frame = page.puppeteer.frames()[1];
   return frame.evaluate(`(${fn})(document)`);
 }
 
 // Clicks the element `selector` names, as a pointer would.
 async function click(page, selector) {
   if (page.puppeteer) return page.puppeteer.click(selector);
-  if (page.webdriver) {
-    const element = await page.webdriver('POST', '/element', { using: 'css selector', value: selector });
-    return page.webdriver('POST', `/element/${Object.values(element)[0]}/click`, {});
-  }
-  return page.playwright.click(selector);
+  return (await page.selenium.findElement(By.css(selector))).click();
 }
 
 // fn's value in the page's first frame once `done` holds of it.
@@ -137,8 +133,7 @@ async function untilInFrame(page, fn, done = (value) => value) {
 
 async function reload(page) {
   if (page.puppeteer) await page.puppeteer.reload();
-  else if (page.webdriver) await page.webdriver('POST', '/refresh', {});
-  else await page.playwright.reload();
+  else await page.selenium.navigate().refresh();
 }
 
 for (const engine of engines) {
@@ -234,7 +229,7 @@ for (const engine of engines) {
         await click(page, 'iframe');
         assert.deepEqual(await untilInFrame(page, notice, ([shown]) => !shown), [false, 'click here to type', true]);
         await page.type('B\r');
-        const said = (document) => document.getElementById('transcript').textContent.includes('incorrect. please try again.');
+        const said = (document) => document.getElementById('log').textContent.includes('incorrect. please try again.');
         await untilInFrame(page, said);
       } finally {
         rmSync(platform, { recursive: true });
@@ -252,11 +247,10 @@ for (const engine of engines) {
         const cause = () => document.getElementById('help')?.dataset.cause;
         // The sandboxed frame is of no origin that its page could read: WebKit's driver enters it.
         let shown;
-        if (page.webdriver) {
-          const element = await page.webdriver('POST', '/element', { using: 'css selector', value: 'iframe' });
-          await page.webdriver('POST', '/frame', { id: element });
+        if (page.selenium) {
+                  await page.selenium.switchTo().frame(await page.selenium.findElement(By.css('iframe')));
           shown = await page.until(cause);
-          await page.webdriver('POST', '/frame/parent', {});
+          await page.selenium.switchTo().parentFrame();
         } else {
           shown = await untilInFrame(page, cause);
         }
