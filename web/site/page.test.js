@@ -102,6 +102,30 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   await page.finish();
 });
 
+test('printed, the end of a run is the whole run in black on white, without the controls', async () => {
+  const page = await open({ viewport: { width: 800, height: 400 } });
+  await untilOutput(page, FIRST_QUESTION_SHOWN);
+  await typeLines(page, KEYS);
+  await untilOutput(page, 'your score: \r\n30 out of 30 : %100\r\n');
+  await page.emulateMedia({ media: 'print' });
+  const printed = await page.evaluate(() => {
+    const style = (id) => getComputedStyle(document.getElementById(id));
+    const view = document.getElementById('console');
+    return {
+      clipped: view.scrollHeight > view.clientHeight + 1,
+      colours: [getComputedStyle(document.body).color, getComputedStyle(document.body).backgroundColor],
+      hidden: ['controls', 'keys', 'help', 'cursor'].filter((id) => style(id).display === 'none'),
+    };
+  });
+  assert.deepEqual(printed, {
+    clipped: false,
+    colours: ['rgb(0, 0, 0)', 'rgb(255, 255, 255)'],
+    hidden: ['controls', 'keys', 'help', 'cursor'],
+  });
+  await page.pdf({ path: join(SHOTS, 'end-of-run-printed.pdf'), format: 'A4' });
+  await page.finish();
+});
+
 test('a site without its module shows why it stopped, and Start again, focused', async () => {
   const page = await open({ missing: ['quorbel.wasm'] });
   const thrown = page.waitForEvent('pageerror');
