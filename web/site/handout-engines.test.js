@@ -225,6 +225,8 @@ for (const engine of engines) {
         };
         await click(page, '#search');
         assert.deepEqual(await untilInFrame(page, notice, ([shown]) => shown), [true, 'click here to type', false]);
+        // Drawn before it is taken: WebKit's window may show a frame's last paint a while.
+        await page.eval(() => new Promise((drawn) => requestAnimationFrame(() => setTimeout(() => drawn(null), 200))));
         await page.screenshot(join(SHOTS, `${engine}-framed-without-focus.png`));
         await click(page, 'iframe');
         assert.deepEqual(await untilInFrame(page, notice, ([shown]) => !shown), [false, 'click here to type', true]);
@@ -248,7 +250,7 @@ for (const engine of engines) {
         // The sandboxed frame is of no origin that its page could read: WebKit's driver enters it.
         let shown;
         if (page.selenium) {
-                  await page.selenium.switchTo().frame(await page.selenium.findElement(By.css('iframe')));
+          await page.selenium.switchTo().frame(await page.selenium.findElement(By.css('iframe')));
           shown = await page.until(cause);
           await page.selenium.switchTo().parentFrame();
         } else {
