@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -61,7 +62,7 @@ ssize_t write(int fd, const void* data, size_t size) {
     if (active->reads + active->writes++ == active->failing_call) return Fail(active->error);
     if (active->failing_writes > 0) return --active->failing_writes, Fail(active->error);
     if (active->empty_writes > 0) return --active->empty_writes, 0;
-    if (size > active->max_write) size = active->max_write;
+    size = std::min(size, active->max_write);
   }
   return real(fd, data, size);
 }
