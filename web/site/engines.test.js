@@ -13,7 +13,9 @@ import { functionBodyOffsets } from './return-addresses.js';
 import { recording } from '../tools/recorder.js';
 import { lineInView, wrapFaults } from '../tools/page-driver.js';
 import { serve } from '../tools/server.js';
-import { ENGINES, EngineMissing, injectingProxy, launch } from '../tools/engines.js';
+import { ENGINES, EngineMissing, enginePath, injectingProxy, launch } from '../tools/engines.js';
+import { launchUnderPuppeteer } from '../tools/engines/puppeteer.js';
+import { stateFolder } from '../tools/engines/state.js';
 
 const SITE = process.env.QUORBEL_SITE ?? 'build-web/site';
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -42,6 +44,72 @@ const screen = (page, wanted) =>
     const shown = [...lines, document.getElementById('line').textContent].join('\n');
     return shown.includes(text) && shown;
   }, wanted);
+const sleep = (ms) => new Promise((wake) => setTimeout(wake, ms));
+// Whether the page's own beforeunload handler holds the page: a leave event it cancels.
+const holdsOnLeave = (page) =>
+  page.eval(() => {
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+// Watches the end footer: each change's status text, and how long the footer had been shown.
+function watchEnd() {
+  window.endSeen = [];
+  const end = document.getElementById('end');
+  new MutationObserver(() => {
+    const region = end.querySelector('[role="status"]');
+    const shownFor = end.hidden ? -1 : performance.now() - (window.endShownAt ??= performance.now());
+    window.endSeen.push({ text: region.textContent.trim(), shownFor });
+  }).observe(end, { subtree: true, childList: true, characterData: true, attributes: true });
+}
+// The cursor's and typed line's colours against the page's, read in the blink's shown half.
+function colours() {
+  const cursor = document.getElementById('cursor');
+  for (const animation of cursor.getAnimations()) {
+    animation.pause();
+    animation.currentTime = 0;
+  }
+  return {
+    forced: matchMedia('(forced-colors: active)').matches,
+    cursor: getComputedStyle(cursor).backgroundColor,
+    typed: getComputedStyle(document.getElementById('typed')).color,
+    page: getComputedStyle(document.body).backgroundColor,
+  };
+}
+// Phone, tablet and desktop widths; an engine's window may not narrow to the first.
+const WIDTHS = [
+  ['phone', 320, 640],
+  ['tablet', 768, 1024],
+  ['desktop', 1280, 800],
+];
+// Firefox with the system's colours forced on every page, as a high-contrast theme does.
+const FORCED_COLOURS_PREFS = { 'ui.forcedColors': 1, 'browser.display.document_color_use': 2 };
+// The answer field's and the log's role and name as the engine computes them: puppeteer's
+// ARIA query (the accessibility tree over CDP, BiDi's accessibility locator in Firefox),
+// WebDriver's computed role and label in WebKit.
+async function accessible(page) {
+  const ids = ['answer', 'log'];
+  if (page.selenium) {
+    const { By } = await import('selenium-webdriver');
+    return Promise.all(
+      ids.map(async (id) => {
+        const element = await page.selenium.findElement(By.id(id));
+        return { id, role: await element.getAriaRole(), name: await element.getAccessibleName() };
+      }),
+    );
+  }
+  const wanted = [
+    ['answer', 'textbox', 'Your answer'],
+    ['log', 'log', "Quorbel's output"],
+  ];
+  return Promise.all(
+    wanted.map(async ([id, role, name]) => {
+      const found = await page.puppeteer.$$(`::-p-aria([name="${name}"][role="${role}"])`);
+      const ids = await Promise.all(found.map((handle) => handle.evaluate((element) => element.id)));
+      return ids.length === 1 && ids[0] === id ? { id, role, name } : { id, found: ids };
+    }),
+  );
+}
 const typedLine = (page) => page.eval(() => ({ typed: document.getElementById('typed').textContent, field: document.getElementById('answer').value }));
 
 // "Runtime error N at $A", "  $A line L of F", "  $C", "": one address twice, then the
@@ -281,5 +349,153 @@ for (const engine of engines) {
         assert.equal(await page.eval(() => document.getElementById('end').hidden), false);
         await screen(page, 'your score: \n30 out of 30 : %100');
       }));
+
+    test('leaving asks first while answers are still to be given: not at the score, not after the end', async () => {
+      const cases = [
+        { name: 'mid-run', lines: ['A'], until: 'what number is 1101001', asks: true },
+        { name: 'at the score, before the last Enter', lines: KEYS, until: '30 out of 30 : %100\r\n', asks: false },
+        { name: 'after the end', lines: [...KEYS, ''], ended: true, asks: false },
+      ];
+      for (const { name, lines, until, ended, asks } of cases) {
+        const page = await browser.open(url, recording());
+        try {
+          await untilOutput(page, FIRST_QUESTION_SHOWN);
+          for (const line of lines) await page.type(`${line}\r`);
+          if (until) await untilOutput(page, until);
+          if (ended) await untilEnd(page);
+          assert.equal(await holdsOnLeave(page), asks, name);
+          // WebKit's driver shows no leave prompt (neither on get() nor on a script's
+          // navigation), so there the page's own handler is all there is to see.
+          if (!page.puppeteer) continue;
+          const asked = [];
+          page.puppeteer.on('dialog', (dialog) => {
+            asked.push(dialog.type());
+            dialog.dismiss();
+          });
+          await page.puppeteer.close({ runBeforeUnload: true });
+          for (let waited = 0; waited < 2000 && !page.puppeteer.isClosed() && asked.length === 0; waited += 20) await sleep(20);
+          await sleep(100);
+          assert.deepEqual(asked, asks ? ['beforeunload'] : [], name);
+          assert.equal(page.puppeteer.isClosed(), !asks, name);
+        } finally {
+          await page.close();
+        }
+      }
+    });
+
+    test('for assistive technology: the answer as typed, the log once in order, the end region shown first', () =>
+      withPage(async (page) => {
+        const field = () =>
+          page.eval(() => {
+            const answer = document.getElementById('answer');
+            return { value: answer.value, label: answer.getAttribute('aria-label'), typedHidden: document.getElementById('typed').getAttribute('aria-hidden') };
+          });
+        await page.type('AB');
+        assert.deepEqual(await field(), { value: 'AB', label: 'Your answer', typedHidden: 'true' });
+        await page.type('\b');
+        assert.deepEqual(await field(), { value: 'A', label: 'Your answer', typedHidden: 'true' });
+        await page.press('Control+U');
+        assert.equal((await field()).value, '');
+        // The log's lines, each line of question 1 once and in order: one copy of the output.
+        const { role, lines, copies } = await page.eval(() => {
+          const log = document.getElementById('log');
+          const text = document.body.innerText;
+          const question = 'What do you enter at the beginning of your program to initialize random numbers?';
+          return {
+            role: log.getAttribute('role'),
+            lines: [...log.children].map((line) => line.textContent.trim()),
+            copies: text.split(question).length - 1,
+          };
+        });
+        assert.equal(role, 'log');
+        const question = native([]).split('\r\n').slice(4, 10).map((line) => line.trim());
+        assert.deepEqual(lines.filter((text) => question.includes(text)), question);
+        assert.equal(copies, 1, 'the question is shown once');
+        assert.deepEqual(await accessible(page), [
+          { id: 'answer', role: 'textbox', name: 'Your answer' },
+          { id: 'log', role: 'log', name: "Quorbel's output" },
+        ]);
+
+        await page.eval(watchEnd);
+        for (const line of [...KEYS, '']) await page.type(`${line}\r`);
+        assert.equal(await untilEnd(page), 'exit status 0');
+        const seen = await page.eval(() => window.endSeen);
+        const announced = seen.find((entry) => entry.text !== '');
+        assert.ok(announced.shownFor >= 50, `the text came ${announced.shownFor} ms after the region was shown`);
+        assert.equal(
+          await page.eval(() => document.querySelector('#end [role="status"]').textContent),
+          'The quiz has ended. exit status 0',
+        );
+      }));
+
+    test('200 % zoom doubles the text in device pixels and it still wraps within the window', async (t) => {
+      if (engine === 'webkit') {
+        t.skip("WebKit's driver sets no device pixel ratio and passes no zoom key to MiniBrowser");
+        return;
+      }
+      const measure = async (viewport) => {
+        const page = await browser.open(url, { ...recording(), viewport });
+        try {
+          await untilOutput(page, FIRST_QUESTION_SHOWN);
+          const size = await page.eval(
+            () => parseFloat(getComputedStyle(document.getElementById('console')).fontSize) * devicePixelRatio,
+          );
+          const faults = await page.eval(wrapFaults);
+          if (viewport.deviceScaleFactor === 2) await page.screenshot(join(SHOTS, `${engine}-zoom-200.png`));
+          return { size, faults };
+        } finally {
+          await page.close();
+        }
+      };
+      const plain = await measure({ width: 1000, height: 700 });
+      const zoomed = await measure({ width: 500, height: 350, deviceScaleFactor: 2 });
+      assert.equal(zoomed.size, plain.size * 2);
+      for (const { faults } of [plain, zoomed]) assert.deepEqual(faults, { split: [], outside: 0, sideways: false });
+    });
+
+    test('forced colours at phone, tablet and desktop widths show the cursor and the typed line', async (t) => {
+      if (engine === 'webkit') {
+        t.skip('WebKitGTK has no forced colours: (forced-colors: active) never matches');
+        return;
+      }
+      // Chromium emulates the media feature per page; Firefox forces colours through its profile.
+      const state = engine === 'firefox' ? stateFolder('firefox-forced') : null;
+      const forced = state
+        ? await launchUnderPuppeteer(enginePath('firefox'), state.path, 30000, {
+            browser: 'firefox',
+            protocol: 'webDriverBiDi',
+            extraPrefsFirefox: FORCED_COLOURS_PREFS,
+          })
+        : null;
+      try {
+        for (const [name, width, height] of WIDTHS) {
+          const page = await (forced ?? browser).open(url, { ...recording(), viewport: { width, height } });
+          try {
+            // Puppeteer's own waiting and keys: the forced browser's pages are its bare ones.
+            const { keyboard } = page.puppeteer;
+            const shows = (text) =>
+              page.puppeteer.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), {}, text);
+            // puppeteer refuses forced-colors by name; Chromium's DevTools protocol takes it.
+            if (!forced) await page.cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+            await shows(FIRST_QUESTION_SHOWN);
+            await keyboard.type('B');
+            await keyboard.press('Enter');
+            await shows('incorrect. please try again.');
+            await keyboard.type('AB');
+            const shown = await page.eval(colours);
+            assert.equal(shown.forced, true, name);
+            assert.notEqual(shown.cursor, shown.page, name);
+            assert.notEqual(shown.typed, shown.page, name);
+            assert.deepEqual(await page.eval(wrapFaults), { split: [], outside: 0, sideways: false }, name);
+            await page.screenshot(join(SHOTS, `${engine}-forced-${name}.png`));
+          } finally {
+            await page.close();
+          }
+        }
+      } finally {
+        await forced?.close();
+        state?.remove();
+      }
+    });
   });
 }
