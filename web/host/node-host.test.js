@@ -227,10 +227,11 @@ for (const { limit, line } of LIMITS) {
 // to load libc (as does the native program, for libstdc++). What each limit gives
 // instead, with nothing but the standard streams open: the shell's or the loader's own
 // line, never a signal or a hang.
+const messageLine = readFileSync(HOST, 'latin1').split('\n').findIndex((line) => line.includes('(ulimit -n ')) + 1;
 const TOO_FEW_FOR_A_SCRIPT = [
   [3, 127, '/usr/bin/env: error while loading shared libraries: libc.so.6: cannot open shared object file: Error 24'],
   ...[4, 5, 10].map((count) => [count, 2, '/bin/sh: 0: 3: Invalid argument']),
-  [11, 71, `${HOST}: 22: 1: Too many open files`],
+  [11, 71, `${HOST}: ${messageLine}: 1: Too many open files`],
 ];
 for (const [count, status, line] of TOO_FEW_FOR_A_SCRIPT) {
   test(`ulimit -n ${count}: the shell's own line and ${status}`, async () => {
