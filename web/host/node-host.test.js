@@ -209,7 +209,7 @@ const LIMITS = [
   ...[20480, 102400, 153600, 614400, 1126400].map((kib) => ({
     limit: `-v ${kib}`, line: `quorbel: the node host needs 1228800 KiB of address space (ulimit -v 1228800), not ${kib}`,
   })),
-  ...[13, 16, 23].map((count) => ({
+  ...[12, 13, 16, 23].map((count) => ({
     limit: `-n ${count}`, line: `quorbel: the node host needs 24 file descriptors (ulimit -n 24), not ${count}`,
   })),
 ];
@@ -219,6 +219,26 @@ for (const { limit, line } of LIMITS) {
     const native = await under(NATIVE);
     assert.deepEqual([native.status, native.stderr], [0, ''], 'native');
     assert.deepEqual(await under(HOST), { status: 71, signal: null, stdout: '', stderr: `${line}\n` });
+  });
+}
+
+// Below 12 descriptors no shell script can say it: dash keeps the script it reads, and
+// the descriptor each redirection saves, at 10 or above, and `env` needs a fourth one
+// to load libc (as does the native program, for libstdc++). What each limit gives
+// instead, with nothing but the standard streams open: the shell's or the loader's own
+// line, never a signal or a hang.
+const messageLine = readFileSync(HOST, 'latin1').split('\n').findIndex((line) => line.includes('(ulimit -n ')) + 1;
+const TOO_FEW_FOR_A_SCRIPT = [
+  [3, 127, '/usr/bin/env: error while loading shared libraries: libc.so.6: cannot open shared object file: Error 24'],
+  ...[4, 5, 10].map((count) => [count, 2, '/bin/sh: 0: 3: Invalid argument']),
+  [11, 71, `${HOST}: ${messageLine}: 1: Too many open files`],
+];
+for (const [count, status, line] of TOO_FEW_FOR_A_SCRIPT) {
+  test(`ulimit -n ${count}: the shell's own line and ${status}`, async () => {
+    const under = (program) => run(['bash', '-c', `ulimit -n ${count} && exec "$0"`, program]);
+    const native = await under(NATIVE);
+    if (count > 3) assert.deepEqual([native.status, native.stderr], [0, ''], 'native');
+    assert.deepEqual(await under(HOST), { status, signal: null, stdout: '', stderr: `${line}\n` });
   });
 }
 

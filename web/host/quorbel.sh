@@ -13,7 +13,8 @@
 # look for the folder by name, and complain when it was deleted.
 
 # The least that node and the module's 128 MiB memory start under, with some margin.
-# Below 13 descriptors the shell cannot run this far. The pipe of $(...) is closed
+# Below 12 descriptors the shell cannot say so: it keeps this script, and a copy of each
+# descriptor a redirection replaces, at 10 or above. The pipe of $(...) is closed
 # again at once, so a closed standard stream stays closed for the probes below.
 need_kib=1228800
 need_fds=24
