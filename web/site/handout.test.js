@@ -9,7 +9,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statS
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { start } from '../tools/browser.js';
+import { start } from '../tools/browser-playwright.js';
 import { serve } from '../tools/server.js';
 import { fillWorker, offlineFiles } from '../tools/offline-files.js';
 import { installWasiRecorder } from '../tools/wasi-recorder.js';
