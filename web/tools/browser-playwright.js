@@ -1,5 +1,5 @@
 // Debian's headless Chromium under playwright-core, with the site served on 127.0.0.1, for
-// the tests not yet on puppeteer-core (browser.js).
+// the one test that puppeteer-core cannot drive yet (browser.js drives the rest).
 import { chromium } from 'playwright-core';
 import { CHROMIUM_ARGS, enginePath } from './engines.js';
 import { stateEnv, stateFolder } from './engines/state.js';
