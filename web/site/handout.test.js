@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { start } from '../tools/browser.js';
+import { start as startUnderPlaywright } from '../tools/browser-playwright.js';
 import { serve } from '../tools/server.js';
 import { fillWorker, offlineFiles } from '../tools/offline-files.js';
 import { installWasiRecorder } from '../tools/wasi-recorder.js';
@@ -52,13 +53,14 @@ function native(lines) {
 // A fresh page at `url`; on close, it must have thrown nothing and asked for nothing but
 // what `allowed` says.
 async function open(url, allowed = (request) => request === url) {
-  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
+  await page.setViewport({ width: 1000, height: 700 });
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(installWasiRecorder, { EIO: ERRNO.IO });
+  await page.evaluateOnNewDocument(installWasiRecorder, { EIO: ERRNO.IO });
   await page.goto(url);
   page.finish = async () => {
     assert.deepEqual(errors, []);
@@ -70,11 +72,12 @@ async function open(url, allowed = (request) => request === url) {
 
 const output = (frame, fd) => frame.evaluate((n) => window.quorbelWasi.text(n), fd);
 const untilOutput = (frame, text) =>
-  frame.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
+  frame.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), {}, text);
 const focused = (page) => page.evaluate(() => document.activeElement.id);
 const untilStatus = (frame, text) =>
   frame.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
+    {},
     text,
   );
 
@@ -85,12 +88,15 @@ async function typeLines(page, lines) {
   }
 }
 
+// The text of the element `selector` finds, as it is drawn.
+const innerText = (frame, selector) => frame.$eval(selector, (element) => element.innerText);
+
 // Whether the page's text on what stopped the quiz is put away, not merely not shown yet.
 const helpPutAway = (page) => page.$eval('#help', (help) => help.hidden);
 
 // Which parts of the page's text on what stopped the quiz are shown, once it is shown.
 async function shownHelp(page) {
-  await page.locator('#help[data-cause]').waitFor({ state: 'visible' });
+  await page.waitForSelector('#help[data-cause]', { visible: true });
   return page.evaluate(() =>
     [...document.querySelectorAll('#help [data-for]')].filter((part) => !part.hidden).map((part) => part.dataset.for),
   );
@@ -137,19 +143,19 @@ test('quorbel.html uploaded alone and framed by a page of another origin plays',
   try {
     cpSync(join(SITE, 'quorbel.html'), join(upload, 'quorbel.html'));
     const file = `${await served(upload)}quorbel.html`;
-    writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<title>Course</title>\n<input id="search">\n<iframe src="${file}" width="900" height="600"></iframe>\n`);
+    writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<title>Course</title>\n<link rel="icon" href="data:,">\n<input id="search">\n<iframe src="${file}" width="900" height="600"></iframe>\n`);
     const course = await served(platform);
     const page = await open(course, (request) => request === course || request === file);
     const frame = await (await page.waitForSelector('iframe')).contentFrame();
     assert.notEqual(new URL(file).origin, new URL(course).origin);
     await untilOutput(frame, FIRST_QUESTION_SHOWN);
     // While the course's page has the keys, the quiz says where to click; a click gives it them.
-    await page.locator('#search').click();
-    await frame.locator('#focus-notice').waitFor({ state: 'visible' });
-    assert.equal(await frame.locator('#focus-notice').innerText(), 'click here to type');
+    await page.click('#search');
+    await frame.waitForSelector('#focus-notice', { visible: true });
+    assert.equal(await innerText(frame, '#focus-notice'), 'click here to type');
     await page.screenshot({ path: join(SHOTS, 'single-file-framed-without-focus.png') });
-    await page.locator('iframe').click();
-    await frame.locator('#focus-notice').waitFor({ state: 'hidden' });
+    await page.click('iframe');
+    await frame.waitForSelector('#focus-notice', { hidden: true });
     await typeLines(page, [...KEYS, '']);
     await untilStatus(frame, 'exit status 0');
     assert.equal(await output(frame, 1), native([...KEYS, '']));
@@ -164,7 +170,7 @@ test('quorbel.html uploaded alone and framed by a page of another origin plays',
 test('index.html from a file says to open quorbel.html instead', async () => {
   const page = await open(pathToFileURL(join(SITE, 'index.html')).href, (request) => request.startsWith('file:'));
   assert.deepEqual(await shownHelp(page), ['known', 'file', 'browsers']);
-  assert.match(await page.locator('#help').innerText(), /Open quorbel\.html instead/);
+  assert.match(await innerText(page, '#help'), /Open quorbel\.html instead/);
   await page.screenshot({ path: join(SHOTS, 'help-file.png') });
   await page.finish();
 });
@@ -271,16 +277,16 @@ test('the site served as other servers do: it plays, or names the cause that sto
           assert.equal(await helpPutAway(page), true);
         } else if (help === 'unstyled') {
           assert.deepEqual(await visibleHelp(page), [null, 'loading', 'unknown', 'blocked', 'browsers']);
-          assert.match(await page.locator('#help').innerText(), shown);
+          assert.match(await innerText(page, '#help'), shown);
         } else if (help === 'none') {
           // Nothing but the loading text until the moment has passed.
           assert.deepEqual(await visibleHelp(page), [null, 'loading']);
           await page.waitForFunction(() => document.querySelector('#help [data-for=blocked]').checkVisibility({ visibilityProperty: true }));
           assert.deepEqual(await visibleHelp(page), [null, 'loading', 'unknown', 'blocked', 'browsers']);
-          assert.match(await page.locator('#help').innerText(), shown);
+          assert.match(await innerText(page, '#help'), shown);
         } else {
           assert.deepEqual(await shownHelp(page), ['known', help, 'browsers']);
-          assert.match(await page.locator('#help').innerText(), shown);
+          assert.match(await innerText(page, '#help'), shown);
           // The page's controls, which would do nothing, are put away, and nothing that has
           // focus is covered.
           assert.deepEqual(await page.$$eval('#controls, #text-size button', (elements) => elements.map((e) => e.checkVisibility())), [false, false, false]);
@@ -297,11 +303,12 @@ test('the site served as other servers do: it plays, or names the cause that sto
 });
 
 test('quorbel.html with scripts turned off says so, after a moment', async () => {
-  const context = await session.browser.newContext({ javaScriptEnabled: false });
+  const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
+  await page.setJavaScriptEnabled(false);
   await page.goto(SINGLE_FILE);
-  await page.locator('#help [data-for=blocked]').waitFor({ state: 'visible' });
-  assert.match(await page.locator('#help').innerText(), /Scripts refused or turned off: if scripts are turned off in this browser, turn them on/);
+  await page.waitForSelector('#help [data-for=blocked]', { visible: true });
+  assert.match(await innerText(page, '#help'), /Scripts refused or turned off: if scripts are turned off in this browser, turn them on/);
   await page.screenshot({ path: join(SHOTS, 'help-single-file-scripts-off.png') });
   await context.close();
 });
@@ -321,7 +328,7 @@ test('the folder in a sandboxed frame says to upload quorbel.html; with allow-sa
       ['allow-scripts', false],
       ['allow-scripts allow-same-origin', true],
     ]) {
-      writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<iframe sandbox="${sandbox}" src="${site}" width="900" height="600"></iframe>\n`);
+      writeFileSync(join(platform, 'index.html'), `<!doctype html>\n<link rel="icon" href="data:,">\n<iframe sandbox="${sandbox}" src="${site}" width="900" height="600"></iframe>\n`);
       const course = await served(platform);
       const page = await open(course, (request) => request === course || request.startsWith(site));
       const frame = await (await page.waitForSelector('iframe')).contentFrame();
@@ -341,7 +348,7 @@ test('the folder in a sandboxed frame says to upload quorbel.html; with allow-sa
 test('a page that is not framed has no notice on focus', async () => {
   const page = await open(session.url, (request) => request.startsWith(session.url));
   await untilOutput(page, FIRST_QUESTION_SHOWN);
-  assert.equal(await page.locator('#focus-notice').count(), 0);
+  assert.equal((await page.$$('#focus-notice')).length, 0);
   await page.finish();
 });
 
@@ -369,7 +376,7 @@ test('a fetch of the module that stalls shows what came, then says so; Start aga
   const site = await served(SITE, { stall: ['/quorbel.wasm'] });
   const page = await open(site, (request) => request.startsWith(site));
   await page.waitForFunction(() => /\d/.test(document.getElementById('help-progress').textContent));
-  assert.match(await page.locator('#help').innerText(), /^Quorbel\n\nThe quiz is loading: 1 of \d+ kB…$/);
+  assert.match(await innerText(page, '#help'), /^Quorbel\n\nThe quiz is loading: 1 of \d+ kB…$/);
   assert.deepEqual(await visibleHelp(page), [null, 'loading']);
   const started = Date.now();
   assert.deepEqual(await shownHelp(page), ['known', 'stalled', 'browsers']);
@@ -377,7 +384,7 @@ test('a fetch of the module that stalls shows what came, then says so; Start aga
   await untilStatus(page, 'stopped: quorbel.wasm: nothing arrived');
   assert.equal(await focusUncovered(page), true);
   await page.screenshot({ path: join(SHOTS, 'help-stalled.png') });
-  await page.getByRole('button', { name: 'Start again' }).click();
+  await page.click('::-p-aria([name="Start again"][role="button"])');
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.equal(await helpPutAway(page), true);
   await page.finish();
@@ -390,7 +397,7 @@ test('a module that comes slowly, but without a pause, is waited for however lon
   // How much of the module has come, of how much.
   const size = Math.round(statSync(join(SITE, 'quorbel.wasm')).size / 1000);
   const part = new RegExp(`^Quorbel\n\nThe quiz is loading: ([1-9]\\d*) of ${size} kB…$`);
-  await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('help').innerText), part.source);
+  await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('help').innerText), {}, part.source);
   assert.deepEqual(await visibleHelp(page), [null, 'loading']);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.ok(Date.now() - started > 7000, `the module came in ${Date.now() - started} ms`);
@@ -398,9 +405,10 @@ test('a module that comes slowly, but without a pause, is waited for however lon
 });
 
 test('over a slow connection the page says it is loading, and no cause, until the quiz starts', async (t) => {
-  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
+  await page.setViewport({ width: 1000, height: 700 });
+  const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.emulateNetworkConditions', {
     offline: false,
@@ -409,7 +417,10 @@ test('over a slow connection the page says it is loading, and no cause, until th
     uploadThroughput: 50000,
   });
   const begun = Date.now();
-  await page.goto(session.url, { waitUntil: 'commit' });
+  // Watched from the moment the page's document arrives, not once it has loaded.
+  const committed = new Promise((resolve) => page.once('framenavigated', resolve));
+  page.goto(session.url).catch(() => {}); // Its load is not waited for, and ends with the page.
+  await committed;
   // What #help shows, each time it changes, until the first question.
   const shown = await page.evaluate(
     () =>
@@ -429,7 +440,8 @@ test('over a slow connection the page says it is loading, and no cause, until th
       }),
   );
   const took = Date.now() - begun;
-  await untilOutput(page, FIRST_QUESTION_SHOWN).catch(() => {});
+  // Unrecorded, so read from the page's own log.
+  await page.waitForFunction(() => document.getElementById('log')?.textContent.includes('D: randomize')).catch(() => {});
   t.diagnostic(`first question after ${took} ms; shown: ${shown.join(' | ')}`);
   assert.deepEqual(shown.filter((text) => !/^(loading:(kB)?)?$/.test(text)), ['hidden']);
   await t.test('in 4 s at most', { todo: existsSync(join(SITE, 'xterm')) && 'while the terminal weighs 340 kB' }, () => {
@@ -472,26 +484,30 @@ async function cuttable(root, port) {
 }
 
 test('once visited, the site reloads and plays with the server gone; a new release replaces its cache', async () => {
+  // Under playwright-core: under puppeteer-core, Chromium's navigations that the service
+  // worker answers never commit.
+  const legacy = await startUnderPlaywright(SITE);
   const first = await cuttable(SITE, 0);
   const { url } = first;
-  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const context = await legacy.browser.newContext({ viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();
+  const shows = (text) => page.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.addInitScript(installWasiRecorder, { EIO: ERRNO.IO });
   const second = mkdtempSync(join(tmpdir(), 'quorbel-release-'));
   try {
     await page.goto(url);
-    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await shows(FIRST_QUESTION_SHOWN);
     const files = offlineFiles(SITE);
     assert.deepEqual(await cacheOf(page, `quorbel ${url} ${release()}`), files.map((file) => url + file).sort());
     assert.ok(files.includes('index.html') && files.includes('quorbel.wasm'), files.join(' '));
     await first.cut();
 
     await page.reload();
-    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await shows(FIRST_QUESTION_SHOWN);
     await typeLines(page, [...KEYS, '']);
-    await untilStatus(page, 'exit status 0');
+    await page.waitForFunction(() => !document.getElementById('end').hidden && document.getElementById('status').textContent === 'exit status 0');
     assert.equal(await output(page, 1), native([...KEYS, '']));
     await page.screenshot({ path: join(SHOTS, 'offline-end-of-run.png') });
 
@@ -503,15 +519,16 @@ test('once visited, the site reloads and plays with the server gone; a new relea
     writeFileSync(join(second, 'service-worker.js'), fillWorker(template, '99.0.0', offlineFiles(second)));
     const next = await cuttable(second, first.port);
     await page.goto(url);
-    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await shows(FIRST_QUESTION_SHOWN);
     assert.deepEqual(await cacheOf(page, `quorbel ${url} 99.0.0`), offlineFiles(second).map((file) => url + file).sort());
     await next.cut();
     await page.reload();
-    await untilOutput(page, FIRST_QUESTION_SHOWN);
+    await shows(FIRST_QUESTION_SHOWN);
     assert.match(await page.evaluate(() => fetch('page.css').then((response) => response.text())), /\/\* next \*\/\n$/);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+    await legacy.close();
     rmSync(second, { recursive: true });
   }
 });
@@ -519,7 +536,7 @@ test('once visited, the site reloads and plays with the server gone; a new relea
 test('the manifest: a name, the folder as its start, and icons of the sizes it says', async () => {
   const page = await open(session.url, (request) => request.startsWith(session.url));
   await untilOutput(page, FIRST_QUESTION_SHOWN);
-  const cdp = await page.context().newCDPSession(page);
+  const cdp = await page.createCDPSession();
   const { url, errors, data } = await cdp.send('Page.getAppManifest');
   assert.equal(url, `${session.url}manifest.webmanifest`);
   assert.deepEqual(errors, []);

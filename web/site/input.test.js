@@ -11,13 +11,16 @@ import {
   FIRST_QUESTION_SHOWN,
   KEYS,
   WAIT_FOR_ENTER,
+  byRole,
   consoleText,
   lineInView,
   native,
   openPage,
   output,
   paste,
+  press,
   screen,
+  tap,
   typeLine,
   untilOutput,
   untilStatus,
@@ -39,7 +42,19 @@ const read = (page) => page.evaluate(() => window.quorbelWasi.text(0));
 const utf8 = (text) => Buffer.from(text).toString('latin1');
 // Resolves once the program has read `count` lines in all.
 const untilRead = (page, count) =>
-  page.waitForFunction((n) => window.quorbelWasi.text(0).split('\n').length > n, count);
+  page.waitForFunction((n) => window.quorbelWasi.text(0).split('\n').length > n, {}, count);
+
+// The log's part of the accessibility tree: each node's name, one a line, in order.
+async function logTree(page) {
+  const log = await page.waitForSelector(byRole('log'));
+  const names = [];
+  const walk = (node) => {
+    if (node.name) names.push(node.name);
+    for (const child of node.children ?? []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({ root: log, interestingOnly: false }));
+  return names.join('\n');
+}
 
 // Text dropped on the console, as the browser delivers a drag of text.
 function drop(page, text) {
@@ -79,7 +94,7 @@ async function android(page, cdp, text, { straightIntoField = false } = {}) {
 async function compose(page, cdp, text) {
   await cdp.send('Input.imeSetComposition', { text: text.toLowerCase(), selectionStart: 1, selectionEnd: 1 });
   await cdp.send('Input.imeSetComposition', { text, selectionStart: 1, selectionEnd: 1 });
-  await page.waitForFunction((composed) => document.getElementById('composing').textContent === composed, text);
+  await page.waitForFunction((composed) => document.getElementById('composing').textContent === composed, {}, text);
   await cdp.send('Input.insertText', { text });
 }
 
@@ -92,15 +107,15 @@ const DEVICES = [
 for (const device of DEVICES) {
   test(`on ${device.name}, each answer given another way, the run is the native bytes`, async () => {
     const page = await openPage(session, { viewport: device.viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
-    const cdp = await page.context().newCDPSession(page);
+    const cdp = await page.createCDPSession();
     await untilOutput(page, FIRST_QUESTION_SHOWN);
     // A phone's keyboard opens in capitals, and changes no answer.
     const field = await page.$eval(FIELD, (element) =>
       ['autocapitalize', 'autocorrect', 'autocomplete', 'spellcheck', 'enterkeyhint'].map((name) => element.getAttribute(name)),
     );
     assert.deepEqual(field, ['characters', 'off', 'off', 'false', 'enter']);
-    const enter = () => page.keyboard.press('Enter');
-    const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
+    const enter = () => press(page, 'Enter');
+    const tapKey = (name) => tap(page, byRole('button', name));
     const ways = [
       async (key) => {
         await cdp.send('Input.insertText', { text: key });
@@ -124,25 +139,25 @@ for (const device of DEVICES) {
         await enter();
       },
       async (key) => {
-        await tap(key);
-        await tap('Enter');
+        await tapKey(key);
+        await tapKey('Enter');
       },
       async (key) => {
-        await tap('C');
-        await tap('Backspace');
-        await tap(key);
-        await tap('Enter');
+        await tapKey('C');
+        await tapKey('Backspace');
+        await tapKey(key);
+        await tapKey('Enter');
       },
       async (key) => {
-        await page.locator('#log').tap();
+        await tap(page, '#log');
         await typeLine(page, key);
       },
       async (key) => {
         await cdp.send('Input.insertText', { text: `x${key}` });
-        await page.keyboard.press('ArrowLeft');
-        await page.keyboard.press('Home');
-        await page.keyboard.press('Backspace');
-        await page.keyboard.press('Backspace');
+        await press(page, 'ArrowLeft');
+        await press(page, 'Home');
+        await press(page, 'Backspace');
+        await press(page, 'Backspace');
         await cdp.send('Input.insertText', { text: key });
         await enter();
       },
@@ -151,7 +166,7 @@ for (const device of DEVICES) {
       await way(KEYS[i]);
       await untilRead(page, i + 1);
     }
-    await tap('Enter');
+    await tapKey('Enter');
     await untilStatus(page, 'exit status 0');
     assert.equal(await read(page), WHOLE_RUN_READ);
     assert.equal(await output(page, 1), native([...KEYS, WAIT_FOR_ENTER]));
@@ -177,37 +192,37 @@ test('Tab and Shift+Tab move focus and enter nothing; after the end Tab reaches 
   const page = await openPage(session);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent);
-  await page.keyboard.press('Tab');
+  await press(page, 'Tab');
   assert.notEqual(await focused(), 'Your answer');
-  await page.keyboard.press('Shift+Tab');
+  await press(page, 'Shift+Tab');
   assert.equal(await focused(), 'Your answer');
-  await page.keyboard.press('Shift+Tab');
+  await press(page, 'Shift+Tab');
   assert.equal(await focused(), 'Larger text');
-  await page.keyboard.press('Tab');
+  await press(page, 'Tab');
   await page.keyboard.type('A');
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Shift+Tab');
-  await page.keyboard.press('Enter');
+  await press(page, 'Tab');
+  await press(page, 'Shift+Tab');
+  await press(page, 'Enter');
   for (const line of KEYS.slice(1)) await typeLine(page, line);
-  await page.keyboard.press('Enter');
+  await press(page, 'Enter');
   await untilStatus(page, 'exit status 0');
   assert.equal(await read(page), WHOLE_RUN_READ);
-  await page.keyboard.press('Tab');
+  await press(page, 'Tab');
   assert.equal(await focused(), 'Start again');
   await page.finish();
 });
 
 test('Ctrl+V pastes, Ctrl+C copies the selection, Ctrl+U erases the line', async () => {
   const page = await openPage(session);
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.browserContext().overridePermissions(session.url, ['clipboard-read', 'clipboard-sanitized-write']);
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   await page.evaluate(() => navigator.clipboard.writeText('A'));
   await page.keyboard.type('BAD');
-  await page.keyboard.press('Control+U');
+  await press(page, 'Control+U');
   await assertAnswerShown(page, '');
-  await page.keyboard.press('Control+V');
+  await press(page, 'Control+V');
   await assertAnswerShown(page, 'A');
-  await page.keyboard.press('Enter');
+  await press(page, 'Enter');
   await untilRead(page, 1);
   assert.equal(await read(page), 'A\n');
   // A double click selects the word under it, which Ctrl+C then copies; nothing is typed.
@@ -218,8 +233,8 @@ test('Ctrl+V pastes, Ctrl+C copies the selection, Ctrl+U erases the line', async
     const { x, y, width, height } = range.getBoundingClientRect();
     return { x, y, width, height };
   });
-  await page.mouse.dblclick(box.x + box.width * 0.75, box.y + box.height / 2);
-  await page.keyboard.press('Control+C');
+  await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2, { count: 2 });
+  await press(page, 'Control+C');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'randomize');
   await typeLine(page, 'D');
   await untilRead(page, 2);
@@ -259,7 +274,7 @@ const EDITS = [
 
 test('an edit table: the line shown, the answer field and the bytes read are the same', async () => {
   const page = await openPage(session, { viewport: { width: 375, height: 667 } });
-  const cdp = await page.context().newCDPSession(page);
+  const cdp = await page.createCDPSession();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   const shown = () => page.evaluate(() => ({ typed: document.getElementById('typed').textContent, field: document.getElementById('answer').value }));
   for (const { name, typed, event, pasted, backspaces = 0, kill, left, resize } of EDITS) {
@@ -271,18 +286,18 @@ test('an edit table: the line shown, the answer field and the bytes read are the
       }, event);
     }
     for (const text of [typed ?? []].flat()) await cdp.send('Input.insertText', { text });
-    for (let k = 0; k < backspaces; k++) await page.keyboard.press('Backspace');
-    if (kill) await page.keyboard.press('Control+U');
+    for (let k = 0; k < backspaces; k++) await press(page, 'Backspace');
+    if (kill) await press(page, 'Control+U');
     if (resize) {
-      await page.setViewportSize({ width: 320, height: 568 });
+      await page.setViewport({ width: 320, height: 568 });
       await sleep(50);
-      await page.setViewportSize({ width: 768, height: 600 });
+      await page.setViewport({ width: 768, height: 600 });
       await sleep(50);
     }
     assert.deepEqual(await shown(), { typed: shownAs(left), field: left }, name);
-    await page.waitForFunction(lineInView, null, { timeout: 2000 }); // At the next frame.
+    await page.waitForFunction(lineInView, { timeout: 2000 }); // At the next frame.
     await page.evaluate(() => window.quorbelWasi.clear());
-    await page.keyboard.press('Enter');
+    await press(page, 'Enter');
     await untilRead(page, 1);
     assert.equal(await read(page), utf8(`${left}\n`), name);
   }
@@ -292,22 +307,22 @@ test('an edit table: the line shown, the answer field and the bytes read are the
 test('after the end no stray Enter starts a new run, and a held one starts it only once', async () => {
   const page = await openPage(session);
   for (const line of KEYS) await typeLine(page, line);
-  await page.keyboard.press('Enter');
+  await press(page, 'Enter');
   await untilStatus(page, 'exit status 0');
   const ended = await output(page, 1);
   // A double press and a key held down, 30 to 400 ms after the last Enter.
   await sleep(30);
-  await page.keyboard.press('Enter');
+  await press(page, 'Enter');
   await sleep(100);
   await page.keyboard.down('Enter');
   await page.keyboard.down('Enter');
   await page.keyboard.up('Enter');
   await sleep(300);
   assert.equal(await output(page, 1), ended);
-  assert.equal(await page.locator('#outcome').textContent(), 'The quiz has ended.');
+  assert.equal(await page.$eval('#outcome', (outcome) => outcome.textContent), 'The quiz has ended.');
   await screen(page, /30 out of 30 : %100/);
   // Start again chosen with Enter held: one new run, and no answer in it yet.
-  await page.keyboard.press('Tab');
+  await press(page, 'Tab');
   await page.evaluate(() => window.quorbelWasi.clear());
   for (let i = 0; i < 4; i++) await page.keyboard.down('Enter');
   await page.keyboard.up('Enter');
@@ -336,13 +351,13 @@ test('leaving asks first while answers are still to be given: not at the score, 
       asked.push(dialog.type());
       dialog.dismiss();
     });
-    const closed = page.waitForEvent('close');
+    const closed = new Promise((resolve) => page.once('close', resolve));
     await page.close({ runBeforeUnload: true });
     await Promise.race([closed, sleep(300)]);
     assert.deepEqual(asked, asks ? ['beforeunload'] : [], name);
     assert.equal(page.isClosed(), !asks, name);
     if (asks) await page.finish();
-    else await page.context().close();
+    else await page.browserContext().close();
   }
 });
 
@@ -363,40 +378,42 @@ test('pasted control characters reach the program as pasted, shown as ^X, never 
   await untilRead(page, 2);
   await sleep(200);
   assert.equal(await read(page), utf8(`${pasted}\nA\n`));
-  assert.equal(await page.locator('#console a').count(), 0);
+  assert.equal((await page.$$('#console a')).length, 0);
   await page.finish();
 });
 
 test('the key row: shown for a finger, hidden for a mouse, named, reached by Tab; a run tapped on it', async () => {
   const desktop = await openPage(session);
   await untilOutput(desktop, FIRST_QUESTION_SHOWN);
-  assert.equal(await desktop.getByRole('group', { name: 'Answer keys' }).isVisible(), false);
+  const keyRow = await desktop.$(byRole('group', 'Answer keys'));
+  assert.equal((await keyRow?.isVisible()) ?? false, false);
   await desktop.finish();
 
   const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
   await untilOutput(page, FIRST_QUESTION_SHOWN);
-  const names = await page.getByRole('group', { name: 'Answer keys' }).getByRole('button').evaluateAll((buttons) =>
+  const keys = await page.waitForSelector(byRole('group', 'Answer keys'));
+  const names = await keys.$$eval(byRole('button'), (buttons) =>
     buttons.map((button) => button.getAttribute('aria-label') ?? button.textContent),
   );
   assert.deepEqual(names, ['A', 'B', 'C', 'D', 'Backspace', 'Enter']);
-  await page.keyboard.press('Tab');
+  await press(page, 'Tab');
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'A');
-  const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
-  await tap('B');
-  await tap('Backspace');
-  await tap('A');
-  await tap('Enter');
+  const tapKey = (name) => tap(page, byRole('button', name));
+  await tapKey('B');
+  await tapKey('Backspace');
+  await tapKey('A');
+  await tapKey('Enter');
   await untilRead(page, 1);
   // Enter held on the Enter key, focused: one empty answer, however long it is held.
-  await page.getByRole('button', { name: 'Enter', exact: true }).focus();
+  await page.focus(byRole('button', 'Enter'));
   for (let i = 0; i < 3; i++) await page.keyboard.down('Enter');
   await page.keyboard.up('Enter');
   await untilRead(page, 2);
   for (const key of KEYS.slice(1)) {
-    await tap(key);
-    await tap('Enter');
+    await tapKey(key);
+    await tapKey('Enter');
   }
-  await tap('Enter');
+  await tapKey('Enter');
   await untilStatus(page, 'exit status 0');
   const lines = ['A', '', ...KEYS.slice(1), WAIT_FOR_ENTER];
   assert.equal(await read(page), lines.map((line) => `${line}\n`).join(''));
@@ -422,8 +439,8 @@ test('high contrast shows the cursor and nothing hidden; less motion stops the b
       };
     });
   for (const { options, shot, blinks } of [
-    { options: { forcedColors: 'active' }, shot: 'forced-colours.png', blinks: true },
-    { options: { reducedMotion: 'reduce' }, shot: 'reduced-motion.png', blinks: false },
+    { options: { media: [{ name: 'forced-colors', value: 'active' }] }, shot: 'forced-colours.png', blinks: true },
+    { options: { media: [{ name: 'prefers-reduced-motion', value: 'reduce' }] }, shot: 'reduced-motion.png', blinks: false },
     { options: {}, shot: null, blinks: true },
   ]) {
     const page = await openPage(session, options);
@@ -443,20 +460,20 @@ test('high contrast shows the cursor and nothing hidden; less motion stops the b
 
 test('the text follows the browser text size and the page buttons; a touch drag scrolls back', async () => {
   const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
-  const cdp = await page.context().newCDPSession(page);
+  const cdp = await page.createCDPSession();
   await cdp.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
   await page.reload();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   const fontSize = () => page.evaluate(() => getComputedStyle(document.getElementById('console')).fontSize);
   assert.equal(await fontSize(), '24px');
   // The size buttons scale that size, and leave the keyboard feeding the answer.
-  await page.getByRole('button', { name: 'Larger text' }).tap();
+  await tap(page, byRole('button', 'Larger text'));
   assert.equal(await fontSize(), '30px');
-  await page.getByRole('button', { name: 'Smaller text' }).tap();
-  await page.getByRole('button', { name: 'Smaller text' }).tap();
+  await tap(page, byRole('button', 'Smaller text'));
+  await tap(page, byRole('button', 'Smaller text'));
   assert.equal(await fontSize(), '21px');
   for (const name of ['Larger text', 'Smaller text']) {
-    const box = await page.getByRole('button', { name }).boundingBox();
+    const box = await (await page.$(byRole('button', name))).boundingBox();
     assert.ok(box.width >= 44 && box.height >= 44, `${name}: ${box.width} × ${box.height}`);
   }
   await page.screenshot({ path: join(SHOTS, 'text-size.png') });
@@ -467,35 +484,35 @@ test('the text follows the browser text size and the page buttons; a touch drag 
   const scrolled = () => page.evaluate(() => document.getElementById('console').scrollTop);
   await page.waitForFunction(lineInView);
   const bottom = await scrolled();
-  const box = await page.locator('#console').boundingBox();
+  const box = await (await page.$('#console')).boundingBox();
   const at = (y) => [{ x: box.x + box.width / 2, y }];
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(box.y + 50) });
   for (let y = 60; y <= 350; y += 10) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(box.y + y) });
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await page.waitForFunction((from) => document.getElementById('console').scrollTop < from - 100, bottom);
+  await page.waitForFunction((from) => document.getElementById('console').scrollTop < from - 100, {}, bottom);
   await page.finish();
 });
 
 test('the question is in the accessibility tree at once; the status says how the quiz ended', async () => {
   const page = await openPage(session);
-  await page.getByRole('log').getByText('D: randomize').waitFor();
+  await page.waitForSelector(`${byRole('log')} ::-p-text(D: randomize)`);
   await screen(page, 'D: randomize');
   // Once it is drawn, the log holds it within 0.2 s.
   await page.evaluate(() => window.quorbelWasi.clear());
   await typeLine(page, 'B');
   await screen(page, 'incorrect. please try again.');
   const drawn = Date.now();
-  await page.getByRole('log').getByText('incorrect. please try again.').waitFor({ timeout: 200 });
+  await page.waitForSelector(`${byRole('log')} ::-p-text(incorrect. please try again.)`, { timeout: 200 });
   assert.ok(Date.now() - drawn <= 200);
-  assert.match(await page.getByRole('log').ariaSnapshot(), /D: randomize[\s\S]*incorrect\. please try again\./);
+  assert.match(await logTree(page), /D: randomize[\s\S]*incorrect\. please try again\./);
   await page.evaluate(() => {
     window.quorbelWasi.failStdout = true;
   });
   await typeLine(page, 'A');
   await untilStatus(page, 'exit status 101');
-  assert.equal(await page.getByRole('status').textContent(), 'The quiz stopped on an error. exit status 101');
+  assert.equal(await page.$eval(byRole('status'), (region) => region.textContent), 'The quiz stopped on an error. exit status 101');
   await page.finish();
 });
 
@@ -518,7 +535,7 @@ test('a long pasted answer reaches the program whole while the page keeps answer
   }, size);
   // Typed while the echo is still being drawn: taken after it, as its own answer.
   await typeLine(page, 'A');
-  await page.waitForFunction((n) => window.quorbelWasi.count(0) >= n, size + 3);
+  await page.waitForFunction((n) => window.quorbelWasi.count(0) >= n, {}, size + 3);
   await untilOutput(page, 'what number is 1101001');
   await screen(page, 'what number is 1101001');
   const longest = await page.evaluate(() => window.ticks.longest);
@@ -535,7 +552,7 @@ const focusedId = (page) => page.evaluate(() => document.activeElement?.id || do
 
 test("a phone keyboard's and a desktop's other paths each act once", async () => {
   const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
-  const cdp = await page.context().newCDPSession(page);
+  const cdp = await page.createCDPSession();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   const unidentified = { windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 };
   // An input event as the browser sends one, and what it does when not cancelled.
@@ -567,7 +584,7 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
         await cdp.send('Input.insertText', { text: 'DE' });
         await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Backspace', commands: ['deleteBackward'], ...unidentified });
         await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Backspace', ...unidentified });
-        await page.keyboard.press('Enter');
+        await press(page, 'Enter');
       },
       read: 'D\n',
     },
@@ -578,7 +595,7 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
         await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Backspace', ...unidentified });
         await inputEvent('deleteContentBackward', null);
         await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Backspace', ...unidentified });
-        await page.keyboard.press('Enter');
+        await press(page, 'Enter');
       },
       read: 'D\n',
     },
@@ -586,7 +603,7 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
       name: 'a suggestion taken: insertReplacementText',
       act: async () => {
         await inputEvent('insertReplacementText', 'A');
-        await page.keyboard.press('Enter');
+        await press(page, 'Enter');
       },
       read: 'A\n',
     },
@@ -598,7 +615,7 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
         await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...altGr });
         await inputEvent('insertText', 'u');
         await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...altGr });
-        await page.keyboard.press('Enter');
+        await press(page, 'Enter');
       },
       read: 'Cu\n',
     },
@@ -608,16 +625,16 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
         await page.evaluate(() => document.activeElement.blur());
         await drop(page, 'C');
         assert.equal(await focusedId(page), 'answer');
-        await page.keyboard.press('Enter');
+        await press(page, 'Enter');
       },
       read: 'C\n',
     },
     {
       name: 'the key row: a tap on a key, then Enter on a keyboard cover',
       act: async () => {
-        await page.getByRole('button', { name: 'A', exact: true }).tap();
+        await tap(page, byRole('button', 'A'));
         assert.equal(await focusedId(page), 'answer');
-        await page.keyboard.press('Enter');
+        await press(page, 'Enter');
       },
       read: 'A\n',
     },
@@ -636,9 +653,12 @@ test("a phone keyboard's and a desktop's other paths each act once", async () =>
 test('a focus table: the keyboard feeds the answer after every pointer action; focus never drops to the page', async () => {
   let refuse = true;
   const page = await openPage(session, { viewport: { width: 375, height: 667 }, hasTouch: true, isMobile: true });
-  await page.route('**/quorbel.wasm', (route) => (refuse ? route.fulfill({ status: 503, body: 'busy\n' }) : route.continue()));
+  await page.setRequestInterception(true);
+  page.on('request', (request) =>
+    refuse && request.url().endsWith('/quorbel.wasm') ? request.respond({ status: 503, body: 'busy\n' }) : request.continue(),
+  );
   await page.reload();
-  const thrown = page.waitForEvent('pageerror');
+  const thrown = new Promise((resolve) => page.once('pageerror', resolve));
   thrown.catch(() => {});
   // A module refused once: Start again has focus, is not covered, and fetches it again.
   await untilStatus(page, 'stopped: quorbel.wasm: 503 Service Unavailable');
@@ -651,7 +671,7 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
     });
   assert.ok(await uncovered(), 'Start again is covered');
   refuse = false;
-  await page.keyboard.press('Enter');
+  await press(page, 'Enter');
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   assert.equal(await focusedId(page), 'answer');
 
@@ -660,7 +680,7 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
     {
       name: 'a size control tapped, then typing',
       act: async () => {
-        await page.getByRole('button', { name: 'Larger text' }).tap();
+        await tap(page, byRole('button', 'Larger text'));
         assert.equal(await fontSize(), '20px');
         await typeLine(page, 'A');
         assert.equal(await fontSize(), '20px');
@@ -671,10 +691,11 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
     {
       name: 'a size control pressed by key until it is disabled: focus goes to the other',
       act: async () => {
-        const larger = page.getByRole('button', { name: 'Larger text' });
-        await larger.focus();
-        for (let i = 0; i < 10 && !(await larger.isDisabled()); i++) await page.keyboard.press('Enter');
-        assert.equal(await larger.isDisabled(), true);
+        const larger = byRole('button', 'Larger text');
+        const disabled = () => page.$eval(larger, (button) => button.disabled);
+        await page.focus(larger);
+        for (let i = 0; i < 10 && !(await disabled()); i++) await press(page, 'Enter');
+        assert.equal(await disabled(), true);
       },
       focus: 'smaller',
       read: '',
@@ -682,7 +703,7 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
     {
       name: 'a click on the console after that gives the answer focus',
       act: async () => {
-        await page.locator('#log').tap();
+        await tap(page, '#log');
         assert.equal(await focusedId(page), 'answer');
         await typeLine(page, 'D');
       },
@@ -695,7 +716,7 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
     await act();
     if (wanted) await untilRead(page, 1);
     assert.equal(await focusedId(page), focus, name);
-    if (focus === 'answer') await page.waitForFunction(lineInView, null, { timeout: 2000 });
+    if (focus === 'answer') await page.waitForFunction(lineInView, { timeout: 2000 });
     assert.ok(await uncovered(), `${name}: the focused control is covered`);
     assert.equal(await read(page), wanted, name);
   }
@@ -704,7 +725,7 @@ test('a focus table: the keyboard feeds the answer after every pointer action; f
   await paste(page, `${KEYS.slice(2).join('\n')}\n\n`);
   await untilStatus(page, 'exit status 0');
   await page.evaluate(() => window.quorbelWasi.clear());
-  await page.locator('#again').dblclick();
+  await page.click('#again', { count: 2 });
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   await sleep(100);
   assert.equal(await focusedId(page), 'answer');

@@ -12,6 +12,7 @@ import {
   FIRST_QUESTION_SHOWN,
   KEYS,
   WAIT_FOR_ENTER,
+  byRole,
   consoleText,
   focused,
   lineInView,
@@ -19,6 +20,7 @@ import {
   openPage,
   output,
   paste,
+  press,
   screen,
   typeLine,
   untilOutput,
@@ -42,7 +44,7 @@ const shownText = (page) => page.evaluate(consoleText);
 // What a console would show of the run so far: what was written and read, in order.
 const transcript = (page) => page.evaluate(() => window.quorbelWasi.transcript().replace(/\r\n|\n/g, '\n'));
 // Resolves once the program has read `count` times since the last clear().
-const untilRead = (page, count) => page.waitForFunction((n) => window.quorbelWasi.reads >= n, count);
+const untilRead = (page, count) => page.waitForFunction((n) => window.quorbelWasi.reads >= n, {}, count);
 
 // Types each line once the program has read all before it.
 async function typeLines(page, lines) {
@@ -74,25 +76,25 @@ test('a whole run typed key by key is the native bytes; Start again runs once mo
   // Then a third run: each starts on an empty console.
   for (const run of [2, 3]) {
     await page.evaluate(() => window.quorbelWasi.clear());
-    await page.getByRole('button', { name: 'Start again' }).click();
+    await page.click(byRole('button', 'Start again'));
     await page.waitForFunction(() => document.getElementById('end').hidden);
     await untilOutput(page, FIRST_QUESTION_SHOWN);
     assert.equal(await focused(page), 'answer', `run ${run}`);
     assert.equal((await shownText(page)).split('\n')[0], 'Quorbel', `run ${run}`);
     await typeLines(page, ['B']);
     await page.keyboard.type('xy');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('Backspace');
+    await press(page, 'Backspace');
+    await press(page, 'Backspace');
     await typeLines(page, ['C']);
-    await page.keyboard.press('Control+D');
+    await press(page, 'Control+D');
     await untilRead(page, 3);
-    await page.keyboard.press('Control+D');
+    await press(page, 'Control+D');
     await untilRead(page, 4);
     await typeLines(page, ['A']);
-    await page.keyboard.press('Control+D');
+    await press(page, 'Control+D');
     await untilRead(page, 6);
     await typeLines(page, KEYS.slice(1));
-    await page.keyboard.press('Control+D');
+    await press(page, 'Control+D');
     await untilStatus(page, 'exit status 0');
     const lines = ['B', 'C', '', '', 'A', '', ...KEYS.slice(1), ''];
     assert.equal(await output(page, 1), native(lines), `run ${run}`);
@@ -107,7 +109,7 @@ test('printed, the end of a run is the whole run in black on white, without the 
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   await typeLines(page, KEYS);
   await untilOutput(page, 'your score: \r\n30 out of 30 : %100\r\n');
-  await page.emulateMedia({ media: 'print' });
+  await page.emulateMediaType('print');
   const printed = await page.evaluate(() => {
     const style = (id) => getComputedStyle(document.getElementById(id));
     const view = document.getElementById('console');
@@ -128,7 +130,10 @@ test('printed, the end of a run is the whole run in black on white, without the 
 
 test('a site without its module shows why it stopped, and Start again, focused', async () => {
   const page = await open({ missing: ['quorbel.wasm'] });
-  const thrown = page.waitForEvent('pageerror');
+  const thrown = new Promise((resolve, reject) => {
+    page.once('pageerror', resolve);
+    page.once('close', () => reject(new Error('closed')));
+  });
   thrown.catch(() => {}); // Once the page is closed.
   const shown = await Promise.race([untilStatus(page, 'stopped: quorbel.wasm: 404 Not Found').then(() => null), thrown]);
   assert.equal(shown?.message, undefined, 'the page threw instead');
@@ -187,7 +192,7 @@ test('a failing write to standard output shows the report and exit status 101', 
 test('the page: its policy, focus, and a console that fills the window', async () => {
   const page = await open();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
-  const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.getAttribute('content'));
   const inline = await page.$$eval('script:not([src])', (scripts) => scripts.map((script) => script.text));
   assert.equal(inline.length, 1);
   assert.equal(
@@ -204,7 +209,7 @@ test('the page: its policy, focus, and a console that fills the window', async (
   assert.equal(await focused(page), 'answer');
   const bottom = () => page.evaluate(() => document.getElementById('console').getBoundingClientRect().bottom);
   assert.ok((await bottom()) > 700 - 30, 'the console fills the window');
-  await page.setViewportSize({ width: 600, height: 350 });
+  await page.setViewport({ width: 600, height: 350 });
   await page.waitForFunction(() => document.getElementById('console').getBoundingClientRect().bottom <= 350);
   assert.ok((await bottom()) > 350 - 30, 'the console follows the window');
   await page.finish();
@@ -281,7 +286,7 @@ for (const width of [320, 375]) {
     await untilOutput(page, FIRST_QUESTION_SHOWN);
     await page.keyboard.type('A long answer typed to wrap over the width of this phone');
     assert.deepEqual(await page.evaluate(wrapFaults), { split: [], outside: 0, sideways: false });
-    await page.keyboard.press('Control+U');
+    await press(page, 'Control+U');
     await paste(page, ['B', 'B', 'B', 'A', ...KEYS.slice(1), ''].map((line) => `${line}\n`).join(''));
     await untilStatus(page, 'exit status 0');
     assert.deepEqual(await page.evaluate(wrapFaults), { split: [], outside: 0, sideways: false });
@@ -303,7 +308,7 @@ test('a larger browser text size and 200 % zoom make the text larger, with no co
   const measure = async (options, fontSize) => {
     const page = await open(options);
     if (fontSize) {
-      const cdp = await page.context().newCDPSession(page);
+      const cdp = await page.createCDPSession();
       await cdp.send('Page.setFontSizes', { fontSizes: { standard: fontSize } });
       await page.reload();
     }
@@ -325,7 +330,7 @@ test('a larger browser text size and 200 % zoom make the text larger, with no co
 
 test('the accessibility tree: the answer as typed, the log once in order, the end announced', async () => {
   const page = await open();
-  const cdp = await page.context().newCDPSession(page);
+  const cdp = await page.createCDPSession();
   await untilOutput(page, FIRST_QUESTION_SHOWN);
   const tree = async () => (await cdp.send('Accessibility.getFullAXTree')).nodes;
   const answerValue = async () => {
@@ -334,9 +339,9 @@ test('the accessibility tree: the answer as typed, the log once in order, the en
   };
   await page.keyboard.type('AB');
   assert.equal(await answerValue(), 'AB');
-  await page.keyboard.press('Backspace');
+  await press(page, 'Backspace');
   assert.equal(await answerValue(), 'A');
-  await page.keyboard.press('Control+U');
+  await press(page, 'Control+U');
   assert.equal(await answerValue(), '');
   // The log's text, each line of question 1 once and in order: a single copy of the output.
   const nodes = await tree();
@@ -369,7 +374,7 @@ test('the accessibility tree: the answer as typed, the log once in order, the en
   assert.ok(announced.shownFor >= 50, `the text came ${announced.shownFor} ms after the region was shown`);
   const status = (await tree()).find((node) => node.role?.value === 'status');
   assert.ok(status, 'the status region is in the tree');
-  assert.equal(await page.getByRole('status').textContent(), 'The quiz has ended. exit status 0');
+  assert.equal(await page.$eval(byRole('status'), (region) => region.textContent), 'The quiz has ended. exit status 0');
   await page.finish();
 });
 
@@ -393,12 +398,12 @@ test('the scroll-back keys scroll the console; the next key typed brings the lin
   ];
   for (const [key, moved] of steps) {
     const before = await top();
-    await page.keyboard.press(key);
+    await press(page, key);
     assert.ok(moved(await top(), before), `${key}: from ${before} to ${await top()}`);
   }
   assert.equal(await page.evaluate(lineInView), false);
   assert.equal(await focused(page), 'answer');
   await page.keyboard.type('A');
-  await page.waitForFunction(lineInView, null, { timeout: 2000 });
+  await page.waitForFunction(lineInView, { timeout: 2000 });
   await page.finish();
 });

@@ -73,10 +73,18 @@ try {
   await session.close();
 }
 
+// A blank page in a browser context of its own, in a window of 1280 by 720, the size the
+// page's figures were taken in.
+async function blankPage() {
+  const context = await session.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 720 });
+  return { context, page };
+}
+
 // A fresh recorded page of the site in Chromium, at its first question.
 async function freshPage() {
-  const context = await session.browser.newContext();
-  const page = await context.newPage();
+  const { context, page } = await blankPage();
   await record(page);
   await page.goto(session.url);
   await page.waitForFunction(() => window.quorbelWasi.text(1).includes('D: randomize'));
@@ -96,9 +104,8 @@ function pasteIn(page, text) {
 
 // Load to the first question at 50 kB/s down and up with 400 ms of latency.
 async function slowLoad() {
-  const context = await session.browser.newContext();
-  const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
+  const { context, page } = await blankPage();
+  const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.emulateNetworkConditions', {
     offline: false,
@@ -106,9 +113,9 @@ async function slowLoad() {
     downloadThroughput: 50000,
     uploadThroughput: 50000,
   });
-  await page.addInitScript(watchFor, FIRST_QUESTION_LAST_LINE);
-  await page.goto(session.url, { waitUntil: 'commit' });
-  const at = await page.waitForFunction(() => window.firstQuestionAt, null, { timeout: 60000 });
+  await page.evaluateOnNewDocument(watchFor, FIRST_QUESTION_LAST_LINE);
+  page.goto(session.url, { timeout: 0 }).catch(() => {}); // Timed by the page, not by its load.
+  const at = await page.waitForFunction(() => window.firstQuestionAt, { timeout: 60000 });
   console.log(`page in chromium: load to first question at 50 kB/s and 400 ms latency: ${ms(await at.jsonValue())}`);
   await context.close();
 }
@@ -119,8 +126,8 @@ async function linesPaste(count) {
   const { context, page } = await freshPage();
   const started = Date.now();
   await pasteIn(page, `${'x\n'.repeat(count - 1)}A\n`);
-  await page.waitForFunction(() => window.quorbelWasi.text(1).includes('what number is 1101001'), null, { polling: 10 });
-  await page.waitForFunction(() => document.getElementById('log').textContent.includes('what number is 1101001'), null, {
+  await page.waitForFunction(() => window.quorbelWasi.text(1).includes('what number is 1101001'), { polling: 10 });
+  await page.waitForFunction(() => document.getElementById('log').textContent.includes('what number is 1101001'), {
     polling: 10,
   });
   console.log(`page in chromium: a paste of ${count} lines echoed and judged in ${ms(Date.now() - started)}`);
@@ -131,7 +138,7 @@ async function linesPaste(count) {
 // again.
 async function runsMemory(runs) {
   const { context, page } = await freshPage();
-  const cdp = await context.newCDPSession(page);
+  const cdp = await page.createCDPSession();
   const heaps = [];
   for (let run = 1; run <= runs; run++) {
     await page.evaluate(() => window.quorbelWasi.clear());
@@ -159,17 +166,17 @@ async function pasteCost(mib, fill) {
     },
     [mib << 20, fill],
   );
-  const browserSession = await session.browser.newBrowserCDPSession();
+  const browserSession = await session.browser.target().createCDPSession();
   const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
   const renderers = processInfo.filter((process) => process.type === 'renderer').map((process) => process.id);
   const peaks = () => renderers.map((pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]));
   const before = peaks();
   const started = Date.now();
   await pasteIn(page, null);
-  await page.waitForFunction(() => window.quorbelWasi.text(1).includes('incorrect'), null, { timeout: 0, polling: 50 });
+  await page.waitForFunction(() => window.quorbelWasi.text(1).includes('incorrect'), { timeout: 0, polling: 50 });
   const judged = Date.now() - started;
   const read = await page.evaluate(() => window.quorbelWasi.count(0));
-  await page.waitForFunction(() => document.getElementById('log').textContent.includes('incorrect'), null, {
+  await page.waitForFunction(() => document.getElementById('log').textContent.includes('incorrect'), {
     timeout: 0,
     polling: 100,
   });

@@ -106,6 +106,7 @@ test(`browser.js from a checkout of ${CHECKOUT_LENGTH} characters: the page, the
     await page.goto(session.url);
     await page.waitForFunction(
       (line) => document.getElementById('log')?.textContent.includes(line),
+      {},
       FIRST_QUESTION,
     );
   } finally {

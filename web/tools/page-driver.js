@@ -2,6 +2,7 @@
 // the site with the recorder, and ways to read it and type into it as a person would.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { keyParts } from './engines/common.js';
 import { record } from './recorder.js';
 
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -16,15 +17,26 @@ export function native(lines) {
   return result.stdout.toString('latin1');
 }
 
-// A fresh page of the site in a context of these options (a window of 1000 by 700 unless
-// they say otherwise), without the files named `missing`; on finish(), every request it made
-// must have been for the site's own files and it must have thrown nothing.
-export async function openPage(session, { missing = [], ...options } = {}) {
-  const context = await session.browser.newContext({ viewport: { width: 1000, height: 700 }, ...options });
+// A fresh page of the site, in a browser context of its own, in a window of 1000 by 700 unless
+// `viewport` says otherwise (with puppeteer's hasTouch, isMobile and deviceScaleFactor), its
+// `media` features emulated, without the files named `missing`; on finish(), every request
+// it made must have been for the site's own files and it must have thrown nothing.
+export async function openPage(session, { missing = [], media = [], viewport, ...device } = {}) {
+  const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
-  for (const name of missing) await page.route(`**/${name}`, (route) => route.fulfill({ status: 404, body: 'not found\n' }));
+  await page.setViewport({ width: 1000, height: 700, ...viewport, ...device });
+  // Over the protocol: puppeteer's emulateMediaFeatures() refuses forced-colors.
+  if (media.length > 0) await (await page.createCDPSession()).send('Emulation.setEmulatedMedia', { features: media });
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
+  if (missing.length > 0) {
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      const name = new URL(request.url()).pathname.split('/').pop();
+      if (missing.includes(name)) request.respond({ status: 404, body: 'not found\n' });
+      else request.continue();
+    });
+  }
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await record(page);
@@ -37,15 +49,35 @@ export async function openPage(session, { missing = [], ...options } = {}) {
   return page;
 }
 
+// Presses a key such as "Enter", "Control+D" or "Shift+Tab", its modifiers held around it.
+export async function press(page, name) {
+  const { modifiers, key } = keyParts(name);
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
+}
+
+// A selector of the element of this ARIA role, and of this accessible name if one is given.
+export const byRole = (role, name) =>
+  name === undefined ? `::-p-aria([role="${role}"])` : `::-p-aria([name="${name}"][role="${role}"])`;
+
+// Taps the element `selector` finds, once it is there, with a finger (a page with hasTouch).
+export async function tap(page, selector) {
+  const element = await page.waitForSelector(selector);
+  await element.tap();
+  await element.dispose();
+}
+
 // The id of the element that has focus.
 export const focused = (page) => page.evaluate(() => document.activeElement?.id);
 // What fd got (0: what the program read), one character a byte.
 export const output = (page, fd) => page.evaluate((n) => window.quorbelWasi.text(n), fd);
 export const untilOutput = (page, text) =>
-  page.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
+  page.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), {}, text);
 export const untilStatus = (page, text) =>
   page.waitForFunction(
     (wanted) => !document.getElementById('end').hidden && document.getElementById('status').textContent === wanted,
+    {},
     text,
   );
 
@@ -97,7 +129,7 @@ export function lineInView() {
 
 export async function typeLine(page, line) {
   await page.keyboard.type(line);
-  await page.keyboard.press('Enter');
+  await press(page, 'Enter');
 }
 
 // A paste, as the browser delivers one from the clipboard.

@@ -2,9 +2,9 @@
 import { ERRNO } from '../site/wasi-abi.js';
 import { installWasiRecorder } from './wasi-recorder.js';
 
-// Makes `page` (playwright's) record before it loads.
+// Makes `page` (puppeteer's) record before it loads.
 export function record(page) {
-  return page.addInitScript(installWasiRecorder, { EIO: ERRNO.IO });
+  return page.evaluateOnNewDocument(installWasiRecorder, { EIO: ERRNO.IO });
 }
 
 // The same for a page of engines.js, in any engine: browser.open(url, recording()).
