@@ -9,7 +9,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statS
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { start } from '../tools/browser.js';
+import { slowConnection, start } from '../tools/browser.js';
 import { start as startUnderPlaywright } from '../tools/browser-playwright.js';
 import { serve } from '../tools/server.js';
 import { fillWorker, offlineFiles } from '../tools/offline-files.js';
@@ -408,14 +408,7 @@ test('over a slow connection the page says it is loading, and no cause, until th
   const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1000, height: 700 });
-  const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
-  await cdp.send('Network.emulateNetworkConditions', {
-    offline: false,
-    latency: 400,
-    downloadThroughput: 50000,
-    uploadThroughput: 50000,
-  });
+  await slowConnection(page);
   const begun = Date.now();
   // Watched from the moment the page's document arrives, not once it has loaded.
   const committed = new Promise((resolve) => page.once('framenavigated', resolve));

@@ -9,7 +9,7 @@ import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { serve } from './server.js';
 import { ENGINES, launch } from './engines.js';
-import { start } from './browser.js';
+import { slowConnection, start } from './browser.js';
 import { record } from './recorder.js';
 
 const [site = 'build-web/site', loads = '10', engines = ENGINES.join(',')] = process.argv.slice(2);
@@ -105,14 +105,7 @@ function pasteIn(page, text) {
 // Load to the first question at 50 kB/s down and up with 400 ms of latency.
 async function slowLoad() {
   const { context, page } = await blankPage();
-  const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
-  await cdp.send('Network.emulateNetworkConditions', {
-    offline: false,
-    latency: 400,
-    downloadThroughput: 50000,
-    uploadThroughput: 50000,
-  });
+  await slowConnection(page);
   await page.evaluateOnNewDocument(watchFor, FIRST_QUESTION_LAST_LINE);
   page.goto(session.url, { timeout: 0 }).catch(() => {}); // Timed by the page, not by its load.
   const at = await page.waitForFunction(() => window.firstQuestionAt, { timeout: 60000 });

@@ -26,3 +26,16 @@ export async function start(site) {
     },
   };
 }
+
+// Makes `page` (puppeteer's) fetch as over a slow connection: 400 ms of latency and 50 kB/s
+// each way, as the page's load over a school's or a phone's poor network is measured.
+export async function slowConnection(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false,
+    latency: 400,
+    downloadThroughput: 50000,
+    uploadThroughput: 50000,
+  });
+}
