@@ -12,8 +12,9 @@ export const CHROMIUM_ARGS = [
 ];
 
 // Chromium at `executablePath` with its profile in `state`, started within `timeout` ms.
-// Its sandbox is off: it refuses to start as root with one, and CI runs as root.
+// Its sandbox is off only for root, as which it refuses to start with one (CI runs as root).
 export function launch(executablePath, state, timeout) {
-  const options = { browser: 'chrome', args: [...CHROMIUM_ARGS, '--no-sandbox'] };
+  const sandbox = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
+  const options = { browser: 'chrome', args: [...CHROMIUM_ARGS, ...sandbox] };
   return launchUnderPuppeteer(executablePath, state, timeout, options, { devtools: true });
 }
