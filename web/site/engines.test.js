@@ -328,6 +328,8 @@ for (const engine of engines) {
           assert.equal(await untilEnd(page), 'exit status 0');
           await screen(page, '30 out of 30 : %100');
           assert.deepEqual(await page.eval(wrapFaults), { split: [], outside: 0, sideways: false });
+          // The footer came last: the line being typed is still in view above it.
+          await page.until(lineInView);
           await page.screenshot(join(SHOTS, `${engine}-${width}.png`));
           assert.deepEqual(page.errors, []);
         } finally {
