@@ -6,19 +6,23 @@ import { visible } from './line-discipline.js';
 // Scroll-back: at most KEPT_LINES lines and KEPT_UNITS UTF-16 units in all, the oldest
 // dropped first. 2,000 lines are fifteen whole runs or a long flood of "try again"; beyond
 // that a reflow on resize and the page's memory would grow with no use to anyone.
-export const KEPT_LINES = 2000;
-export const KEPT_UNITS = 1 << 20;
+const KEPT_LINES = 2000;
+const KEPT_UNITS = 1 << 20;
 // How long after a wheel turn, a touch or a press on the scroll bar a scroll is the student's.
 const USER_SCROLL_MS = 1000;
 // A line longer than this shows its last SHOWN_UNITS units after an ellipsis.
-export const SHOWN_UNITS = 1 << 16;
+const SHOWN_UNITS = 1 << 16;
+
+// The last SHOWN_UNITS units of `text`, never starting on the second half of a pair.
+function tail(text) {
+  if (text.length <= SHOWN_UNITS) return text;
+  const last = text.slice(-SHOWN_UNITS);
+  return /^[\udc00-\udfff]/.test(last) ? last.slice(1) : last;
+}
 
 // How much of `text` (raw, as typed) is shown, controls made visible.
 function shown(text) {
-  if (text.length <= SHOWN_UNITS) return visible(text);
-  let tail = text.slice(-SHOWN_UNITS);
-  if (/^[\udc00-\udfff]/.test(tail)) tail = tail.slice(1);
-  return `…${visible(tail)}`;
+  return text.length <= SHOWN_UNITS ? visible(text) : `…${visible(tail(text))}`;
 }
 
 // The pixels of one line, and of one PageUp: a screenful less one line, as terminals do.
@@ -138,7 +142,7 @@ export class ConsoleView {
 
   // The text the field holds, the line typed so far: what assistive technology reads.
   fieldText() {
-    return this.line.length <= SHOWN_UNITS ? this.line : this.line.slice(-SHOWN_UNITS);
+    return tail(this.line);
   }
 
   showLine() {
@@ -156,7 +160,7 @@ export class ConsoleView {
 
   commit(text) {
     const item = document.createElement('div');
-    item.textContent = text.length > SHOWN_UNITS ? `…${text.slice(-SHOWN_UNITS)}` : text;
+    item.textContent = text.length > SHOWN_UNITS ? `…${tail(text)}` : text;
     this.log.append(item);
     this.units += item.textContent.length;
     this.partial.data = '';

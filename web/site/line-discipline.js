@@ -28,7 +28,7 @@ export function visible(text) {
   });
 }
 
-export const wellFormed = (text) => text.replace(LONE_SURROGATE, '\ufffd');
+const wellFormed = (text) => text.replace(LONE_SURROGATE, '\ufffd');
 
 // One user-perceived character: the browser's grapheme clusters where it has them, else a
 // base with its marks, joiners, modifiers and tags, or a pair of regional indicators.

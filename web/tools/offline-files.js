@@ -5,7 +5,7 @@ import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const WORKER = 'service-worker.js';
+const WORKER = 'service-worker.js';
 const LEFT_OUT = new Set([WORKER, 'quorbel.html']);
 
 // The paths, from `site`, of the files its worker caches, sorted.

@@ -42,7 +42,7 @@ function writePolicy(html, policy) {
 const texts = (html, pattern) => [...html.matchAll(pattern)].map((match) => match[1]);
 
 // Throws unless every inline script and style sheet of `html` is allowed by its hash.
-export function checkHashes(html, where) {
+function checkHashes(html, where) {
   const policy = parsePolicy(html);
   for (const [directive, pattern] of [
     ['script-src', INLINE_SCRIPT],
