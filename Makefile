@@ -34,13 +34,14 @@ need_tests = @f=$(1)/quorbel-tests.txt; grep -qx ON $$f || \
   { cmake $(1) >/dev/null 2>&1; grep -qx ON $$f; } || \
   { echo "make $@ needs GoogleTest: apt-get install libgtest-dev" >&2; exit 1; }
 # $(call suite,DIR,PRESET,FIRST): a test suite. Configures DIR, stops when it has no tests,
-# runs FIRST (a recipe line, or nothing), then builds DIR and runs all of its tests.
+# builds DIR, runs FIRST (a recipe line, or nothing), then runs all of its tests, none of
+# them on make's standard input.
 define suite
 $(call configure,$(1),$(2))
 $(call need_tests,$(1))
-$(3)
 cmake --build $(1) --parallel $(JOBS)
-ctest --test-dir $(1) --output-on-failure --parallel $(JOBS)
+$(3)
+ctest --test-dir $(1) --output-on-failure --parallel $(JOBS) </dev/null
 endef
 
 # Every build tree the Makefile makes: a block that adds one names it FOO_BUILD and adds it here.
@@ -134,6 +135,12 @@ export WINEPREFIX ?= $(if $(filter /%,$(WINE_BUILD)),$(WINE_BUILD),$(CURDIR)/$(W
 export WINEDLLOVERRIDES ?= mscoree,mshtml=;winemenubuilder.exe=d
 start_wine = @mkdir -p "$$WINEPREFIX" && { wine cmd /c exit >/dev/null 2>&1 || true; } && \
   wineserver -w
+# Debian's wineserver ends the moment no program runs in it, and a program that starts right
+# then loses its connection at once, silently: a test in one run of the suite in ten failed so.
+# Tests run in parallel against one server that lingers 3 s, its services started quietly
+# first, so that none of them holds a test's output open.
+keep_wine = $(start_wine) && wineserver -p3 </dev/null >/dev/null 2>&1 && \
+  wine cmd /c exit </dev/null >/dev/null 2>&1
 BUILD_TREES += $(WINE_BUILD)
 
 .PHONY: windows test-windows
@@ -148,7 +155,7 @@ windows_version = $$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(1)/CMakeCach
 test-windows: build
 	$(call check-tools,$(MINGW) wine:wine file:file)
 	$(call need_tests,$(BUILD))
-	$(call suite,$(WINDOWS_BUILD),windows,$(start_wine))
+	$(call suite,$(WINDOWS_BUILD),windows,$(keep_wine))
 	tests/windows_test.sh $(WINDOWS_BUILD)/app/quorbel.exe $(BUILD)/tests/e2e_test
 	tests/windows_imports_test.sh $(WINDOWS_BUILD)/app/quorbel.exe
 	tests/windows_resources_test.sh $(WINDOWS_BUILD)/app/quorbel.exe \
