@@ -10,7 +10,6 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { slowConnection, start } from '../tools/browser.js';
-import { start as startUnderPlaywright } from '../tools/browser-playwright.js';
 import { serve } from '../tools/server.js';
 import { fillWorker, offlineFiles } from '../tools/offline-files.js';
 import { installWasiRecorder } from '../tools/wasi-recorder.js';
@@ -476,31 +475,34 @@ async function cuttable(root, port) {
   };
 }
 
+// Reloads `page`, as its user would: mid-run the page asks before leaving, and the user leaves.
+// Left unanswered, the question holds the page, its reload and every evaluation in it.
+async function reload(page) {
+  const leave = (dialog) => dialog.type() === 'beforeunload' && dialog.accept();
+  page.on('dialog', leave);
+  try {
+    await page.reload();
+  } finally {
+    page.off('dialog', leave);
+  }
+}
+
 test('once visited, the site reloads and plays with the server gone; a new release replaces its cache', async () => {
-  // Under playwright-core: under puppeteer-core, Chromium's navigations that the service
-  // worker answers never commit.
-  const legacy = await startUnderPlaywright(SITE);
   const first = await cuttable(SITE, 0);
   const { url } = first;
-  const context = await legacy.browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const page = await context.newPage();
-  const shows = (text) => page.waitForFunction((wanted) => window.quorbelWasi.text(1).includes(wanted), text);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(installWasiRecorder, { EIO: ERRNO.IO });
+  const page = await open(url, (request) => request.startsWith(url));
   const second = mkdtempSync(join(tmpdir(), 'quorbel-release-'));
   try {
-    await page.goto(url);
-    await shows(FIRST_QUESTION_SHOWN);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
     const files = offlineFiles(SITE);
     assert.deepEqual(await cacheOf(page, `quorbel ${url} ${release()}`), files.map((file) => url + file).sort());
     assert.ok(files.includes('index.html') && files.includes('quorbel.wasm'), files.join(' '));
     await first.cut();
 
-    await page.reload();
-    await shows(FIRST_QUESTION_SHOWN);
+    await reload(page);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
     await typeLines(page, [...KEYS, '']);
-    await page.waitForFunction(() => !document.getElementById('end').hidden && document.getElementById('status').textContent === 'exit status 0');
+    await untilStatus(page, 'exit status 0');
     assert.equal(await output(page, 1), native([...KEYS, '']));
     await page.screenshot({ path: join(SHOTS, 'offline-end-of-run.png') });
 
@@ -512,16 +514,14 @@ test('once visited, the site reloads and plays with the server gone; a new relea
     writeFileSync(join(second, 'service-worker.js'), fillWorker(template, '99.0.0', offlineFiles(second)));
     const next = await cuttable(second, first.port);
     await page.goto(url);
-    await shows(FIRST_QUESTION_SHOWN);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
     assert.deepEqual(await cacheOf(page, `quorbel ${url} 99.0.0`), offlineFiles(second).map((file) => url + file).sort());
     await next.cut();
-    await page.reload();
-    await shows(FIRST_QUESTION_SHOWN);
+    await reload(page);
+    await untilOutput(page, FIRST_QUESTION_SHOWN);
     assert.match(await page.evaluate(() => fetch('page.css').then((response) => response.text())), /\/\* next \*\/\n$/);
-    assert.deepEqual(errors, []);
+    await page.finish();
   } finally {
-    await context.close();
-    await legacy.close();
     rmSync(second, { recursive: true });
   }
 });
