@@ -32,6 +32,8 @@ constexpr std::string_view kKeepAway =
     "For teachers: keep this sheet from the students. The quiz never shows which letter was "
     "right.";
 constexpr int kPointsPerRow = 8;
+// The printed sheet's table, which has room for twice as many.
+constexpr int kHtmlPointsPerRow = 16;
 constexpr std::size_t kTextWidth = 78;
 
 std::string Title(std::string_view version) {
@@ -169,12 +171,12 @@ void WriteHtml(std::ostream& out, std::string_view version) {
     out << "</ul>\n</li>\n";
   }
   out << "</ol>\n<h2>Points and percentage</h2>\n<table class=\"points\">\n";
-  for (int first = 0; first <= MAXSCORE; first += 16) {
+  for (int first = 0; first <= MAXSCORE; first += kHtmlPointsPerRow) {
     out << "<tr><th>points</th>";
-    for (int points = first; points < first + 16 && points <= MAXSCORE; ++points)
+    for (int points = first; points < first + kHtmlPointsPerRow && points <= MAXSCORE; ++points)
       out << "<td>" << points << "</td>";
     out << "</tr>\n<tr><th>%</th>";
-    for (int points = first; points < first + 16 && points <= MAXSCORE; ++points)
+    for (int points = first; points < first + kHtmlPointsPerRow && points <= MAXSCORE; ++points)
       out << "<td>" << Percentage(points) << "</td>";
     out << "</tr>\n";
   }

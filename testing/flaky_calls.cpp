@@ -75,9 +75,9 @@ int poll(pollfd* fds, nfds_t count, int timeout) {
     if (active->failing_polls > 0) {
       return --active->failing_polls, static_cast<int>(Fail(active->poll_error));
     }
+    // At most 2 s, so that a wait for what never comes fails the test instead of hanging it.
+    if (timeout < 0 || timeout > 2000) timeout = 2000;
   }
-  // At most 2 s, so that a wait for what never comes fails the test instead of hanging it.
-  if (active != nullptr && (timeout < 0 || timeout > 2000)) timeout = 2000;
   return real(fds, count, timeout);
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "console/platform/errno_table.h"
 #include "console/platform/platform.h"
 
 namespace quorbel::console {
@@ -39,6 +40,20 @@ int Retried(Call&& call, Wait&& wait) {
     if (error != EAGAIN && error != EWOULDBLOCK) return error;
     if (const int failed = wait(); failed != 0) return failed;
   }
+}
+
+// Reads once through `read()`, a call like Retried's that sets the count, retried by
+// it. A failure that `ends_input(error)` takes for the end of input reads nothing;
+// any other puts its error number in `*error_number` and returns false.
+template <typename Read, typename Wait, typename EndsInput>
+bool ReadRetried(Read&& read, Wait&& wait, EndsInput&& ends_input, std::uint32_t* count,
+                 std::uint32_t* error_number) {
+  const int error = Retried(read, wait);
+  if (error == 0) return true;
+  *count = 0;
+  if (ends_input(error)) return true;
+  *error_number = ErrnoErrorNumber(error);
+  return false;
 }
 
 // Writes `size` bytes from `data` through `write(bytes, size, &taken)`, a call

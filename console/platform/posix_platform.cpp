@@ -29,12 +29,9 @@ bool PosixPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::u
     *count = static_cast<std::uint32_t>(n);
     return 0;
   };
-  const int error = Retried(read, [fd] { return Wait(fd, Ready::kToRead); });
-  if (error == 0) return true;
-  *count = 0;
-  if (ReadErrorEndsInput(fd, error)) return true;
-  last_error_ = ErrnoErrorNumber(error);
-  return false;
+  return ReadRetried(
+      read, [fd] { return Wait(fd, Ready::kToRead); },
+      [fd](int error) { return ReadErrorEndsInput(fd, error); }, count, &last_error_);
 }
 
 bool PosixPlatform::Write(Handle handle, const char* data, std::uint32_t size,

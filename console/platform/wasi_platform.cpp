@@ -27,12 +27,10 @@ bool WasiPlatform::Read(Handle handle, char* buffer, std::uint32_t size, std::ui
     if (error == __WASI_ERRNO_SUCCESS) *count = n;
     return error;
   };
-  const int error = Retried(read, [fd] { return Wait(static_cast<int>(fd), Ready::kToRead); });
-  if (error == 0) return true;
-  *count = 0;
-  if (ReadErrorEndsInput(static_cast<int>(fd), error)) return true;
-  last_error_ = ErrnoErrorNumber(error);
-  return false;
+  return ReadRetried(
+      read, [fd] { return Wait(static_cast<int>(fd), Ready::kToRead); },
+      [fd](int error) { return ReadErrorEndsInput(static_cast<int>(fd), error); }, count,
+      &last_error_);
 }
 
 bool WasiPlatform::Write(Handle handle, const char* data, std::uint32_t size,
