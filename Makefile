@@ -150,7 +150,7 @@ windows:
 	cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target quorbel
 
 # $(call windows_version,DIR): project()'s version, as the configured tree DIR has it.
-windows_version = $$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(1)/CMakeCache.txt)
+windows_version = $$(cat $(1)/quorbel-version.txt)
 
 test-windows: build
 	$(call check-tools,$(MINGW) wine:wine file:file)
@@ -339,7 +339,7 @@ cp -R web/site/. $(WEB_SITE)/ && find $(WEB_SITE) -name '*.test.js' -delete
 cp $(WEB_BUILD)/quorbel.wasm $(WEB_SITE)/
 cp LICENSE $(WEB_SITE)/LICENSE.txt
 node web/tools/single-file.js $(WEB_SITE) $(WEB_SITE)/quorbel.html
-node web/tools/offline-files.js $(WEB_SITE) "$$(cat $(WEB_BUILD)/version)"
+node web/tools/offline-files.js $(WEB_SITE) "$$(cat $(WEB_BUILD)/quorbel-version.txt)"
 endef
 
 # make test-web's browsers, looked for before anything is built; CHROMIUM, FIREFOX,

@@ -59,21 +59,24 @@ done
 # node's own messages go nowhere: the script writes the module's standard error on 3.
 set -- --disable-wasm-trap-handler --no-warnings --inspect-port=127.0.0.1:0 \
   --inspect-publish-uid=stderr
+# Whether version $1 is node 20 or later.
+recent() {
+  case $1 in v[2-9][0-9].* | v[1-9][0-9][0-9]*) return 0 ;; esac
+  return 1
+}
 version=$("$node" "$@" --version 2>/dev/null) || version=
-case $version in
-  v[2-9][0-9].* | v[1-9][0-9][0-9]*) ;;
-  *)
-    version=$("$node" --version 2>/dev/null) || version=
-    case $version in
-      v[2-9][0-9].* | v[1-9][0-9][0-9]*)
-        why="node $version is too old: the node host needs one that takes $1 and $3" ;;
-      v*) why="node $version is too old: the node host needs node 20 or later" ;;
-      *) why="$node does not start: the node host needs node 20 or later" ;;
-    esac
-    echo "quorbel: $why" >&2
-    exit 69
-    ;;
-esac
+if ! recent "$version"; then
+  version=$("$node" --version 2>/dev/null) || version=
+  if recent "$version"; then
+    why="node $version is too old: the node host needs one that takes $1 and $3"
+  elif [ "${version#v}" != "$version" ]; then
+    why="node $version is too old: the node host needs node 20 or later"
+  else
+    why="$node does not start: the node host needs node 20 or later"
+  fi
+  echo "quorbel: $why" >&2
+  exit 69
+fi
 # shellcheck disable=SC2086 # $told is a list of words.
 case $told in
   *stderr-closed*) exec env -i "$node" "$@" -- "$here/node-host.js" $told ;;

@@ -20,9 +20,12 @@ function tail(text) {
   return /^[\udc00-\udfff]/.test(last) ? last.slice(1) : last;
 }
 
+// `text`, or "…" and its tail when it is too long to lay out.
+const clipped = (text) => (text.length <= SHOWN_UNITS ? text : `…${tail(text)}`);
+
 // How much of `text` (raw, as typed) is shown, controls made visible.
 function shown(text) {
-  return text.length <= SHOWN_UNITS ? visible(text) : `…${visible(tail(text))}`;
+  return visible(clipped(text));
 }
 
 // The pixels of one line, and of one PageUp: a screenful less one line, as terminals do.
@@ -160,7 +163,7 @@ export class ConsoleView {
 
   commit(text) {
     const item = document.createElement('div');
-    item.textContent = text.length > SHOWN_UNITS ? `…${tail(text)}` : text;
+    item.textContent = clipped(text);
     this.log.append(item);
     this.units += item.textContent.length;
     this.partial.data = '';

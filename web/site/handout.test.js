@@ -443,7 +443,7 @@ test('over a slow connection the page says it is loading, and no cause, until th
 });
 
 // The release the build gave the site's service worker: the web tree's version.
-const release = () => readFileSync(join(process.env.QUORBEL_WEB_BUILD ?? join(SITE, '..'), 'version'), 'utf8').trim();
+const release = () => readFileSync(join(process.env.QUORBEL_WEB_BUILD ?? join(SITE, '..'), 'quorbel-version.txt'), 'utf8').trim();
 
 // The addresses that the service worker's cache holds in `page`, once its caches are that one
 // named `name` alone; the names of the caches there are, if that takes longer than 20 s.

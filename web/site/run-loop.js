@@ -57,17 +57,17 @@ export function runLoop({ load, view, end, outcome, status, again }) {
     try {
       const { module, bytes } = await wasm;
       const code = await runModule(module, { input, write, moduleBytes: bytes });
-      answering = false;
       finish(code === 0 ? 'The quiz has ended.' : 'The quiz stopped on an error.', `exit status ${code}`);
       // Focus stays where it was, so that a stray key cannot start a new run: Tab reaches
       // the button.
     } catch (error) {
       wasm = null;
-      answering = false;
       finish('The quiz could not start.', `stopped: ${error.message}`);
       again.focus(); // No score to keep: the one thing left to do.
+    } finally {
+      answering = false;
+      input = null;
     }
-    input = null;
   }
 
   // The footer shown first and its text set a moment later, once its status region is in

@@ -21,7 +21,6 @@ import { enginePath } from './engines/programs.js';
 import { stateFolder } from './engines/state.js';
 import { launch as launchWebKit } from './engines/webkit.js';
 
-export { CHROMIUM_ARGS } from './engines/chromium.js';
 export { ENGINES, EngineMissing, enginePath } from './engines/programs.js';
 export { injectingProxy } from './engines/webkit.js';
 
@@ -66,11 +65,11 @@ function withCommon(page) {
   return page;
 }
 
-// Starts `engine`, within `timeout` ms, with its state in a new folder in `stateDir`;
-// rejects with EngineMissing when it is not installed.
-export async function launch(engine, { stateDir, timeout = START_MS } = {}) {
+// Starts `engine`, within `timeout` ms, with its state in a new private folder; rejects
+// with EngineMissing when it is not installed.
+export async function launch(engine, { timeout = START_MS } = {}) {
   const path = enginePath(engine);
-  const state = stateFolder(engine, stateDir);
+  const state = stateFolder(engine);
   let browser;
   try {
     browser = await bounded(LAUNCHERS[engine](path, state.path, timeout), timeout + 5000, engine);

@@ -2,7 +2,7 @@
 // the site with the recorder, and ways to read it and type into it as a person would.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { keyParts } from './engines/common.js';
+import { pressKey } from './engines/puppeteer.js';
 import { record } from './recorder.js';
 
 const NATIVE = process.env.QUORBEL_NATIVE ?? 'build/app/quorbel';
@@ -50,12 +50,7 @@ export async function openPage(session, { missing = [], media = [], viewport, ..
 }
 
 // Presses a key such as "Enter", "Control+D" or "Shift+Tab", its modifiers held around it.
-export async function press(page, name) {
-  const { modifiers, key } = keyParts(name);
-  for (const modifier of modifiers) await page.keyboard.down(modifier);
-  await page.keyboard.press(key);
-  for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
-}
+export const press = (page, name) => pressKey(page.keyboard, name);
 
 // A selector of the element of this ARIA role, and of this accessible name if one is given.
 export const byRole = (role, name) =>

@@ -2,7 +2,7 @@
 import { launchUnderPuppeteer } from './puppeteer.js';
 
 // Chromium's flags for a test: no GPU, and no connection of its own beyond the page's.
-export const CHROMIUM_ARGS = [
+const CHROMIUM_ARGS = [
   '--disable-gpu',
   '--disable-quic',
   '--no-first-run',

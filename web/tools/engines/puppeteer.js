@@ -39,12 +39,7 @@ function puppeteerEngine(browser, { isOwnError = () => true, devtools = false } 
         url,
         eval: (fn, ...args) => page.evaluate(call(fn, args)),
         typeText: (text) => page.keyboard.type(text),
-        press: async (name) => {
-          const { modifiers, key } = keyParts(name);
-          for (const modifier of modifiers) await page.keyboard.down(modifier);
-          await page.keyboard.press(key);
-          for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
-        },
+        press: (name) => pressKey(page.keyboard, name),
         setViewport: (size) => page.setViewport(size),
         screenshot: async (path) => saveShot(path, await page.screenshot()),
         close: () => context.close(),
@@ -52,6 +47,15 @@ function puppeteerEngine(browser, { isOwnError = () => true, devtools = false } 
     },
     close: () => browser.close(),
   };
+}
+
+// Presses a key such as "Enter", "Control+D" or "Shift+Tab" on puppeteer's `keyboard`,
+// its modifiers held around it.
+export async function pressKey(keyboard, name) {
+  const { modifiers, key } = keyParts(name);
+  for (const modifier of modifiers) await keyboard.down(modifier);
+  await keyboard.press(key);
+  for (const modifier of modifiers.reverse()) await keyboard.up(modifier);
 }
 
 // The engine at `executablePath`, headless, its profile and home in `state`, started within

@@ -12,9 +12,10 @@ process.on('exit', () => {
   for (const folder of live) rmSync(folder, removal);
 });
 
-// A new private folder in `root` for a browser `name`; remove() takes it and all it holds.
-export function stateFolder(name, root = tmpdir()) {
-  const path = mkdtempSync(join(root, `quorbel-${name}-`));
+// A new private folder in the temp folder for a browser `name`; remove() takes it and all
+// it holds.
+export function stateFolder(name) {
+  const path = mkdtempSync(join(tmpdir(), `quorbel-${name}-`));
   live.add(path);
   return {
     path,
