@@ -233,18 +233,21 @@ TEST(Program, NonBlockingInputIsWaitedForWithoutSpinning) {
   EXPECT_LT(times.cpu_seconds - at_once.cpu_seconds, 0.15) << "busy while waiting for input";
 }
 
-// A line that does not fit in a full pipe waits in poll until there is room.
+// A line that does not fit in a full pipe waits in poll until there is room, idle.
 TEST(Program, NonBlockingOutputIsWaitedForWithoutLoss) {
   std::string input;
   for (int i = 0; i < 300; ++i) input += "B\n";  // 9 KB of "try again" lines.
   input += RightAnswersFrom(1);
-  const Outcome plain = RunQuorbel({.input = input});
+  Times at_once;
+  const Outcome plain = RunQuorbel({.input = input}, &at_once);
   ASSERT_EQ(plain.status, 0);
+  Times times;
   const Outcome outcome =
-      RunQuorbel({.input = input, .nonblocking_output = true, .output_delay_ms = 300});
+      RunQuorbel({.input = input, .nonblocking_output = true, .output_delay_ms = 300}, &times);
   EXPECT_EQ(outcome.out, plain.out);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
+  EXPECT_LT(times.cpu_seconds - at_once.cpu_seconds, 0.15) << "busy while waiting for room";
 }
 
 TEST(Program, ClosedOutputAndErrorStillExitWith101) {
